@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/automation/hresult.h"
+
+namespace cab {
+
+// Automation run-time error numbers that the page itself can raise.
+namespace err {
+inline constexpr std::int32_t InvalidCall = 5;
+inline constexpr std::int32_t Overflow = 6;
+inline constexpr std::int32_t OutOfMemory = 7;
+inline constexpr std::int32_t SubscriptOutOfRange = 9;
+inline constexpr std::int32_t DivisionByZero = 11;
+inline constexpr std::int32_t TypeMismatch = 13;
+inline constexpr std::int32_t FileNotFound = 53;
+inline constexpr std::int32_t ObjectNotSet = 91;
+inline constexpr std::int32_t InvalidUseOfNull = 94;
+inline constexpr std::int32_t CantCreateObject = 429;
+inline constexpr std::int32_t MemberNotSupported = 438;
+inline constexpr std::int32_t WrongArgumentCount = 450;
+inline constexpr std::int32_t InvalidPicture = 481;
+}  // namespace err
+
+// A run-time failure: what a failed statement leaves behind. It travels as a C++ exception
+// from the failed call to the guard of the procedure that made it.
+struct Failure {
+    std::int32_t number = 0;
+    std::string description;
+    std::string source;
+
+    // One of the page's own failures, with automation's usual English text.
+    static Failure automation(std::int32_t number, std::string source = "Orm_Cabinet");
+    // A failed call: the HRESULT itself is the number.
+    static Failure fromHresult(HResult hr, std::string description, std::string source);
+
+    friend bool operator==(const Failure&, const Failure&) = default;
+};
+
+// The usual English text for an automation error number, or "Application-defined or object-defined error".
+[[nodiscard]] std::string_view automationErrorText(std::int32_t number);
+
+// The system's text for a common HRESULT, or "Automation error".
+[[nodiscard]] std::string_view hresultText(HResult hr);
+
+}  // namespace cab

@@ -1,0 +1,93 @@
+#include "platform/automation/late_binding.h"
+
+#include <array>
+#include <string>
+
+#include "platform/automation/error_info.h"
+
+namespace cab {
+namespace {
+
+constexpr std::size_t MaxArgs = 8;
+
+Failure numbered(std::int32_t number, std::string description, std::string source) {
+    if (description.empty()) description = std::string(automationErrorText(number));
+    return Failure{number, std::move(description), std::move(source)};
+}
+
+bool isControlFacility(HResult hr) {
+    return (static_cast<std::uint32_t>(hr.code) & 0xFFFF0000u) == 0x800A0000u;
+}
+
+Variant invokeWith(Dispatch* object, DispId id, InvokeKind kind, std::string_view member,
+                   std::initializer_list<Variant> args) {
+    if (!object) throw Failure::automation(err::ObjectNotSet);
+    if (args.size() > MaxArgs) throw Failure::automation(err::WrongArgumentCount);
+    std::array<Variant, MaxArgs> wire;
+    std::size_t n = args.size();
+    std::size_t i = n;
+    for (const Variant& a : args) wire[--i] = a;
+    Variant result;
+    ExcepInfo excep;
+    const HResult hr = object->invoke(id, kind, std::span<Variant>(wire.data(), n),
+                                      kind == InvokeKind::PropertyPut ? nullptr : &result, &excep);
+    if (hr.failed()) throw failureOf(hr, &excep, member);
+    return result;
+}
+
+}  // namespace
+
+Failure failureOf(HResult hr, const ExcepInfo* excep, std::string_view member) {
+    std::string source(member);
+    if (hr == hr::Exception && excep) {
+        std::string src = excep->source.empty() ? source : excep->source;
+        if (excep->code > 0) return numbered(excep->code, excep->description, std::move(src));
+        HResult inner{excep->code};
+        if (isControlFacility(inner)) return numbered(inner.code & 0xFFFF, excep->description, std::move(src));
+        return Failure::fromHresult(inner.code ? inner : hr, excep->description, std::move(src));
+    }
+    if (isControlFacility(hr)) return numbered(hr.code & 0xFFFF, {}, std::move(source));
+    if (hr == hr::MemberNotFound || hr == hr::UnknownName) return numbered(err::MemberNotSupported, {}, source);
+    if (hr == hr::TypeMismatch) return numbered(err::TypeMismatch, {}, source);
+    if (hr == hr::Overflow) return numbered(err::Overflow, {}, source);
+    if (hr == hr::BadIndex) return numbered(err::SubscriptOutOfRange, {}, source);
+    if (hr == hr::BadParamCount) return numbered(err::WrongArgumentCount, {}, source);
+    return Failure::fromHresult(hr, {}, std::move(source));
+}
+
+void throwIfFailed(HResult hr, std::string_view member) {
+    if (hr.ok()) return;
+    Failure f = failureOf(hr, nullptr, member);
+    if (auto info = takeErrorInfo()) {
+        if (!info->description.empty()) f.description = std::move(info->description);
+        if (!info->source.empty()) f.source = std::move(info->source);
+    }
+    throw f;
+}
+
+Variant callMethod(Dispatch* object, DispId id, std::string_view member, std::initializer_list<Variant> args) {
+    return invokeWith(object, id, InvokeKind::Method, member, args);
+}
+
+Variant getProperty(Dispatch* object, DispId id, std::string_view member, std::initializer_list<Variant> index) {
+    return invokeWith(object, id, InvokeKind::PropertyGet, member, index);
+}
+
+void putProperty(Dispatch* object, DispId id, std::string_view member,
+                 std::initializer_list<Variant> indexThenValue) {
+    invokeWith(object, id, InvokeKind::PropertyPut, member, indexThenValue);
+}
+
+DispId memberId(Dispatch* object, std::string_view name) {
+    if (!object) throw Failure::automation(err::ObjectNotSet);
+    DispId id = 0;
+    if (object->idOfName(name, id).failed()) throw Failure::automation(err::MemberNotSupported, std::string(name));
+    return id;
+}
+
+Variant callByName(Dispatch* object, std::string_view name, InvokeKind kind, std::initializer_list<Variant> args) {
+    const DispId id = memberId(object, name);
+    return invokeWith(object, id, kind, name, args);
+}
+
+}  // namespace cab

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "platform/automation/dispatch.h"
+#include "platform/automation/failure.h"
+#include "platform/automation/variant.h"
+
+namespace cab {
+
+// The HRESULT that carries automation error `number` (FACILITY_CONTROL), as objects return it.
+constexpr HResult hresultForError(std::int32_t number) {
+    return HResult{static_cast<std::int32_t>(0x800A0000u | (static_cast<std::uint32_t>(number) & 0xFFFFu))};
+}
+
+// The one place where a failed call becomes a run-time failure: automation error results keep their
+// number, member and type errors become 438, 13, 6, 9 and 450, and any other failure keeps its
+// HRESULT as a negative number. `member` names the failed member for the description.
+[[nodiscard]] Failure failureOf(HResult hr, const ExcepInfo* excep, std::string_view member);
+
+// Raises the failure of an early-bound call (with the thread's error info, when the object left one).
+void throwIfFailed(HResult hr, std::string_view member);
+
+// Late-bound calls. Arguments are given in their natural order (first to last) and reversed onto the
+// wire. A missing object fails with 91, a failed call as failureOf says.
+Variant callMethod(Dispatch* object, DispId id, std::string_view member, std::initializer_list<Variant> args = {});
+Variant getProperty(Dispatch* object, DispId id, std::string_view member, std::initializer_list<Variant> index = {});
+// `indexThenValue`: the index arguments, then the new value last.
+void putProperty(Dispatch* object, DispId id, std::string_view member, std::initializer_list<Variant> indexThenValue);
+
+// The member id for a name; an unknown name fails with 438.
+[[nodiscard]] DispId memberId(Dispatch* object, std::string_view name);
+
+// By-name convenience for the few calls the page makes by name.
+Variant callByName(Dispatch* object, std::string_view name, InvokeKind kind, std::initializer_list<Variant> args = {});
+
+}  // namespace cab

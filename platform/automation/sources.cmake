@@ -1,0 +1,10 @@
+list(APPEND PLATFORM_SOURCES
+  automation/guid.cpp
+  automation/unknown.cpp
+  automation/failure.cpp
+  automation/variant.cpp
+  automation/conversion.cpp
+  automation/error_info.cpp
+  automation/late_binding.cpp
+  automation/table_dispatch.cpp
+)

@@ -1,0 +1,217 @@
+#include "platform/automation/variant.h"
+
+#include <cassert>
+#include <cstdio>
+#include <utility>
+
+namespace cab {
+
+std::string varTypeName(VarType type) {
+    std::string name;
+    switch (type & ~vt::ByRef) {
+        case vt::Empty: name = "VT_EMPTY"; break;
+        case vt::Null: name = "VT_NULL"; break;
+        case vt::I2: name = "VT_I2"; break;
+        case vt::I4: name = "VT_I4"; break;
+        case vt::R4: name = "VT_R4"; break;
+        case vt::R8: name = "VT_R8"; break;
+        case vt::Bstr: name = "VT_BSTR"; break;
+        case vt::Dispatch: name = "VT_DISPATCH"; break;
+        case vt::Bool: name = "VT_BOOL"; break;
+        case vt::UI1: name = "VT_UI1"; break;
+        default: name = "VT_" + std::to_string(type & ~vt::ByRef); break;
+    }
+    if (type & vt::ByRef) name += "|VT_BYREF";
+    return name;
+}
+
+std::string_view invokeKindName(InvokeKind kind) {
+    switch (kind) {
+        case InvokeKind::Method: return "method";
+        case InvokeKind::PropertyGet: return "get";
+        case InvokeKind::PropertyPut: return "put";
+    }
+    return "?";
+}
+
+void* Dispatch::queryInterface(const Guid& iid) {
+    if (iid == IID_IDispatch) return static_cast<Dispatch*>(this);
+    return Unknown::queryInterface(iid);
+}
+
+Variant::Variant(const Variant& o) { copyFrom(o); }
+Variant::Variant(Variant&& o) noexcept
+    : type_(std::exchange(o.type_, vt::Empty)), u_(o.u_), str_(std::move(o.str_)), disp_(std::move(o.disp_)) {}
+Variant& Variant::operator=(const Variant& o) {
+    if (this != &o) {
+        clear();
+        copyFrom(o);
+    }
+    return *this;
+}
+Variant& Variant::operator=(Variant&& o) noexcept {
+    if (this != &o) {
+        type_ = std::exchange(o.type_, vt::Empty);
+        u_ = o.u_;
+        str_ = std::move(o.str_);
+        disp_ = std::move(o.disp_);
+    }
+    return *this;
+}
+Variant::~Variant() = default;
+
+void Variant::clear() {
+    type_ = vt::Empty;
+    str_.clear();
+    disp_ = nullptr;
+}
+
+void Variant::copyFrom(const Variant& o) {
+    type_ = o.type_;
+    u_ = o.u_;
+    if (o.type_ == vt::Bstr) str_ = o.str_;
+    if (o.type_ == vt::Dispatch) disp_ = o.disp_;
+}
+
+Variant Variant::null() {
+    Variant v;
+    v.type_ = vt::Null;
+    return v;
+}
+
+#define CAB_VARIANT_VALUE(fn, flag, member, T) \
+    Variant Variant::fn(T x) {                 \
+        Variant v;                             \
+        v.type_ = flag;                        \
+        v.u_.member = x;                       \
+        return v;                              \
+    }
+CAB_VARIANT_VALUE(i2, vt::I2, i2, std::int16_t)
+CAB_VARIANT_VALUE(i4, vt::I4, i4, std::int32_t)
+CAB_VARIANT_VALUE(r4, vt::R4, r4, float)
+CAB_VARIANT_VALUE(r8, vt::R8, r8, double)
+CAB_VARIANT_VALUE(ui1, vt::UI1, ui1, std::uint8_t)
+CAB_VARIANT_VALUE(refI2, vt::I2 | vt::ByRef, pi2, std::int16_t*)
+CAB_VARIANT_VALUE(refI4, vt::I4 | vt::ByRef, pi4, std::int32_t*)
+CAB_VARIANT_VALUE(refR8, vt::R8 | vt::ByRef, pr8, double*)
+CAB_VARIANT_VALUE(refText, vt::Bstr | vt::ByRef, pstr, std::string*)
+CAB_VARIANT_VALUE(refBool, vt::Bool | vt::ByRef, pbool, VariantBool*)
+CAB_VARIANT_VALUE(refUI1, vt::UI1 | vt::ByRef, pui1, std::uint8_t*)
+CAB_VARIANT_VALUE(refDispatch, vt::Dispatch | vt::ByRef, pdisp, Ref<Dispatch>*)
+#undef CAB_VARIANT_VALUE
+
+Variant Variant::boolean(bool x) {
+    Variant v;
+    v.type_ = vt::Bool;
+    v.u_.b = toVariantBool(x);
+    return v;
+}
+
+Variant Variant::text(std::string x) {
+    Variant v;
+    v.type_ = vt::Bstr;
+    v.str_ = std::move(x);
+    return v;
+}
+
+Variant Variant::dispatch(Ref<Dispatch> x) {
+    Variant v;
+    v.type_ = vt::Dispatch;
+    v.disp_ = std::move(x);
+    return v;
+}
+
+std::int16_t Variant::i2() const {
+    assert(baseType() == vt::I2);
+    return isByRef() ? *u_.pi2 : u_.i2;
+}
+std::int32_t Variant::i4() const {
+    assert(baseType() == vt::I4);
+    return isByRef() ? *u_.pi4 : u_.i4;
+}
+float Variant::r4() const {
+    assert(type_ == vt::R4);
+    return u_.r4;
+}
+double Variant::r8() const {
+    assert(baseType() == vt::R8);
+    return isByRef() ? *u_.pr8 : u_.r8;
+}
+VariantBool Variant::boolValue() const {
+    assert(baseType() == vt::Bool);
+    return isByRef() ? *u_.pbool : u_.b;
+}
+std::uint8_t Variant::ui1() const {
+    assert(baseType() == vt::UI1);
+    return isByRef() ? *u_.pui1 : u_.ui1;
+}
+const std::string& Variant::text() const {
+    assert(baseType() == vt::Bstr);
+    return isByRef() ? *u_.pstr : str_;
+}
+Dispatch* Variant::dispatch() const {
+    assert(baseType() == vt::Dispatch);
+    return isByRef() ? u_.pdisp->get() : disp_.get();
+}
+
+Variant Variant::dereferenced() const {
+    if (!isByRef()) return *this;
+    switch (baseType()) {
+        case vt::I2: return i2(*u_.pi2);
+        case vt::I4: return i4(*u_.pi4);
+        case vt::R8: return r8(*u_.pr8);
+        case vt::Bstr: return text(*u_.pstr);
+        case vt::Bool: {
+            Variant v;
+            v.type_ = vt::Bool;
+            v.u_.b = *u_.pbool;
+            return v;
+        }
+        case vt::UI1: return ui1(*u_.pui1);
+        case vt::Dispatch: return dispatch(*u_.pdisp);
+        default: return Variant();
+    }
+}
+
+std::string Variant::describe() const {
+    char buf[64];
+    switch (baseType()) {
+        case vt::Empty: return "empty";
+        case vt::Null: return "null";
+        case vt::I2: return std::to_string(i2());
+        case vt::I4: return std::to_string(i4());
+        case vt::R4:
+            std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(r4()));
+            return buf;
+        case vt::R8:
+            std::snprintf(buf, sizeof buf, "%.17g", r8());
+            return buf;
+        case vt::Bool: return boolValue() ? "true" : "false";
+        case vt::UI1: return std::to_string(ui1());
+        case vt::Bstr: return "\"" + text() + "\"";
+        case vt::Dispatch: {
+            Dispatch* d = dispatch();
+            return d ? "object:" + d->typeName() : "nothing";
+        }
+        default: return "?";
+    }
+}
+
+bool operator==(const Variant& a, const Variant& b) {
+    if (a.type_ != b.type_) return false;
+    switch (a.baseType()) {
+        case vt::Empty:
+        case vt::Null: return true;
+        case vt::I2: return a.i2() == b.i2();
+        case vt::I4: return a.i4() == b.i4();
+        case vt::R4: return a.r4() == b.r4();
+        case vt::R8: return a.r8() == b.r8();
+        case vt::Bool: return a.boolValue() == b.boolValue();
+        case vt::UI1: return a.ui1() == b.ui1();
+        case vt::Bstr: return a.text() == b.text();
+        case vt::Dispatch: return a.dispatch() == b.dispatch();
+        default: return false;
+    }
+}
+
+}  // namespace cab
