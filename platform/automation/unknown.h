@@ -54,6 +54,13 @@ public:
     Ref(const Ref<U>& o) : Ref(static_cast<T*>(o.get())) {}
     ~Ref() { reset(); }
 
+    // Takes over a reference that was already counted for the caller (an out-pointer of a call).
+    static Ref adopt(T* p) {
+        Ref r;
+        r.p_ = p;
+        return r;
+    }
+
     Ref& operator=(const Ref& o) {
         Ref(o).swap(*this);
         return *this;
@@ -66,6 +73,9 @@ public:
         reset();
         return *this;
     }
+
+    // Hands the counted pointer to the caller, leaving this empty.
+    [[nodiscard]] T* detach() { return std::exchange(p_, nullptr); }
 
     void reset() {
         if (T* p = std::exchange(p_, nullptr)) p->release();

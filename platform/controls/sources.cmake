@@ -1,1 +1,9 @@
-# sources of platform/controls
+list(APPEND COMPONENT_SOURCES
+  controls/font.cpp
+  controls/hosted_control.cpp
+  controls/footer.cpp
+  controls/header.cpp
+  controls/caption.cpp
+  controls/alarm_info.cpp
+  controls/register_controls.cpp
+)

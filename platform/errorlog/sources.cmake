@@ -1,1 +1,1 @@
-# sources of platform/errorlog
+list(APPEND COMPONENT_SOURCES errorlog/error_log.cpp)

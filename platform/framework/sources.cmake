@@ -1,1 +1,6 @@
-# sources of platform/framework
+list(APPEND PLATFORM_SOURCES
+  framework/ui_loop.cpp
+  framework/events.cpp
+  framework/timer.cpp
+  framework/user_control.cpp
+)

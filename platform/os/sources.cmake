@@ -1,1 +1,5 @@
-# sources of platform/os
+list(APPEND PLATFORM_SOURCES
+  os/class_registry.cpp
+  os/screen_metrics.cpp
+  os/message_box.cpp
+)

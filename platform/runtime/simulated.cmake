@@ -1,1 +1,4 @@
-# sources of platform/runtime
+list(APPEND COMPONENT_SOURCES
+  runtime/simulated_runtime.cpp
+  runtime/variables_file.cpp
+)

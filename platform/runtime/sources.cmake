@@ -1,1 +1,1 @@
-# sources of platform/runtime
+# the runtime's interfaces are header-only

@@ -1,0 +1,87 @@
+#include "platform/controls/alarm_info.h"
+
+#include "platform/os/class_registry.h"
+
+namespace cab::ctl {
+namespace {
+constexpr MemberInfo members[] = {
+    {AlarmInfo::TestModeId, "TestMode", GetPut, 0},
+    {AlarmInfo::StartId, "Start", MethodOnly, 0},
+    {AlarmInfo::DrawId, "Draw", MethodOnly, 1},
+    {AlarmInfo::NextTestStepId, "NextTestStep", MethodOnly, 0},
+    CAB_PLACED_CONTROL_MEMBERS,
+};
+}
+
+AlarmInfo::AlarmInfo() : HostedChild("VWAlarmInfo", members) {}
+
+void AlarmInfo::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) {
+    if (invokePlacement(member, kind, args, result)) return;
+    switch (member.id) {
+        case TestModeId:
+            if (kind == InvokeKind::PropertyGet) return void(*result = Variant::boolean(testMode_));
+            testMode_ = args.boolean(args.value());
+            testStep_ = testMode_ ? 1 : 0;
+            changed();
+            return;
+        case StartId:
+            started_ = true;
+            raiseGetParentInfo();
+            fetchSymbols();
+            changed();
+            return;
+        case DrawId:
+            lastHdc_ = args.longValue(args.index(0));
+            ++draws_;
+            return;
+        case NextTestStepId:
+            if (!testMode_) return;
+            ++testStep_;
+            changed();
+            // A test that has shown every alarm is over; the strip says so.
+            if (testStep_ > static_cast<int>(alarms_.size())) raiseEndOfTestMode();
+            return;
+    }
+}
+
+void AlarmInfo::setAlarms(std::vector<AlarmLine> alarms) {
+    alarms_ = std::move(alarms);
+    if (started_) fetchSymbols();
+    changed();
+}
+
+void AlarmInfo::fetchSymbols() {
+    for (std::size_t i = 0; i < alarms_.size(); ++i) {
+        if (alarms_[i].picture || alarms_[i].symbol.empty()) continue;
+        Ref<Dispatch> picture = raiseGetAlarmSymbol(alarms_[i].symbol);
+        if (i < alarms_.size()) alarms_[i].picture = std::move(picture);
+    }
+}
+
+void AlarmInfo::raiseGetParentInfo() {
+    Ref<AlarmInfo> keep(this);
+    std::int32_t window = parentWindow_;
+    std::string name = parentName_;
+    events_.raise(GetParentInfoEvent, {Variant::refI4(&window), Variant::refText(&name)});
+    parentWindow_ = window;
+    parentName_ = name;
+}
+
+Ref<Dispatch> AlarmInfo::raiseGetAlarmSymbol(const std::string& symbol) {
+    Ref<AlarmInfo> keep(this);
+    Ref<Dispatch> picture;
+    events_.raise(GetAlarmSymbolEvent, {Variant::text(symbol), Variant::refDispatch(&picture)});
+    return picture;
+}
+
+void AlarmInfo::raiseEndOfTestMode() {
+    Ref<AlarmInfo> keep(this);
+    events_.raise(EndOfTestModeEvent, {});
+}
+
+void registerAlarmInfo() {
+    os::ClassRegistry::instance().registerFactory(CLSID_AlarmInfo, ProgId_AlarmInfo,
+                                                  os::factoryOf<AlarmInfo>([] { return makeRef<AlarmInfo>(); }));
+}
+
+}  // namespace cab::ctl

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/controls/hosted_control.h"
+
+namespace cab::ctl {
+
+inline const Guid CLSID_AlarmInfo = Guid::of("{95B6C247-51E5-476D-BC39-B1A9F741DA23}");
+inline constexpr const char* ProgId_AlarmInfo = "VW4AlarmInfoLib.VWAlarmInfo";
+
+// One line of the alarm strip.
+struct AlarmLine {
+    std::string text;
+    std::string symbol;   // file name of its symbol picture, as the page loads it
+    Ref<Dispatch> picture;  // what the page handed back for the symbol
+};
+
+// Our alarm-information strip: lists the active alarms with their symbols, which it asks the page
+// for; in test mode it steps through its alarms one by one and says when the test has run out.
+class AlarmInfo final : public HostedChild {
+public:
+    static constexpr DispId TestModeId = 2;
+    static constexpr DispId StartId = 10;
+    static constexpr DispId DrawId = 12;
+    static constexpr DispId NextTestStepId = 14;
+    static constexpr DispId GetParentInfoEvent = 14;
+    static constexpr DispId GetAlarmSymbolEvent = 15;
+    static constexpr DispId EndOfTestModeEvent = 16;
+    static constexpr int EventCount = 17;
+
+    AlarmInfo();
+    [[nodiscard]] std::string typeName() const override { return "VWAlarmInfo"; }
+
+    // The host's alarm list; once started, new symbols are asked of the page at once.
+    void setAlarms(std::vector<AlarmLine> alarms);
+    [[nodiscard]] const std::vector<AlarmLine>& alarms() const { return alarms_; }
+
+    [[nodiscard]] bool started() const { return started_; }
+    [[nodiscard]] bool testMode() const { return testMode_; }
+    [[nodiscard]] int testStep() const { return testStep_; }
+    [[nodiscard]] int drawCount() const { return draws_; }
+    [[nodiscard]] std::int32_t lastDeviceContext() const { return lastHdc_; }
+    [[nodiscard]] std::int32_t parentWindow() const { return parentWindow_; }
+    [[nodiscard]] const std::string& parentName() const { return parentName_; }
+
+    // Raise the events as the strip does on its own (a scenario may also ask for them).
+    void raiseGetParentInfo();
+    Ref<Dispatch> raiseGetAlarmSymbol(const std::string& symbol);
+    void raiseEndOfTestMode();
+
+    void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
+
+private:
+    void invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) override;
+    void fetchSymbols();
+    void changed() const {
+        if (changed_) changed_();
+    }
+
+    std::vector<AlarmLine> alarms_;
+    bool started_ = false;
+    bool testMode_ = false;
+    int testStep_ = 0;
+    int draws_ = 0;
+    std::int32_t lastHdc_ = 0;
+    std::int32_t parentWindow_ = 0;
+    std::string parentName_;
+    std::function<void()> changed_;
+};
+
+void registerAlarmInfo();
+
+}  // namespace cab::ctl

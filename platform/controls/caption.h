@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/controls/hosted_control.h"
+
+namespace cab::ctl {
+
+inline const Guid CLSID_Caption = Guid::of("{1583735D-33E1-4A6D-A5F8-A53C498F25BE}");
+inline constexpr const char* ProgId_Caption = "VWSLanguageLib.VWSIndex";
+
+// Our caption control: shows the text of its text key in the client's language, drawn in a font
+// class ("LSU16": the font family of the class at that size), aligned left, centred or right
+// (0, 1, 2) or the same three mirrored for right-to-left clients (3, 4, 5).
+class Caption final : public HostedChild {
+public:
+    static constexpr DispId Background = 17;
+    static constexpr DispId FontClassId = 20;
+    static constexpr DispId AlignmentId = 21;
+    static constexpr DispId TextKeyId = 22;
+    static constexpr int EventCount = 17;
+
+    Caption();
+    [[nodiscard]] std::string typeName() const override { return "VWSIndex"; }
+
+    [[nodiscard]] std::int32_t background() const { return background_; }
+    [[nodiscard]] const std::string& fontClass() const { return fontClass_; }
+    [[nodiscard]] std::int16_t alignment() const { return alignment_; }
+    [[nodiscard]] const std::string& textKey() const { return textKey_; }
+
+private:
+    void invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) override;
+    void restore(const fw::StoredSetting& setting) override;
+
+    std::int32_t background_ = 0;
+    std::string fontClass_;
+    std::int16_t alignment_ = 0;
+    std::string textKey_;
+};
+
+void registerCaption();
+
+}  // namespace cab::ctl

@@ -1,0 +1,75 @@
+#include "platform/controls/footer.h"
+
+#include "platform/automation/failure.h"
+#include "platform/os/class_registry.h"
+
+namespace cab::ctl {
+namespace {
+constexpr MemberInfo members[] = {
+    {Footer::TasteEnabled, "TasteEnabled", GetPut, 1},
+    {Footer::TasteTextNr, "TasteTextNr", GetPut, 1},
+    {Footer::TasteFarbe, "TasteFarbe", GetPut, 1},
+    {Footer::TasteBild, "TasteBild", GetPut, 1},
+    {Footer::TasteFarbeAktuell, "TasteFarbeAktuell", GetOnly, 1},
+    {Footer::TasteAktiv, "TasteAktiv", GetOnly, 1},
+    CAB_PLACED_CONTROL_MEMBERS,
+};
+}  // namespace
+
+Footer::Footer() : HostedChild("Fußzeile", members) {}
+
+int Footer::keyIndex(Arguments& args) const {
+    const Variant& index = args.index(0);
+    const VarType base = index.baseType();
+    if (base != vt::UI1 && base != vt::I2) throw DispatchError{hr::TypeMismatch, {}};
+    const int k = args.integer(index);
+    if (k < 1 || k > KeyCount) failWith(err::SubscriptOutOfRange);
+    return k;
+}
+
+void Footer::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) {
+    if (invokePlacement(member, kind, args, result)) return;
+    const int k = keyIndex(args);
+    FooterKey& key = keys_[static_cast<std::size_t>(k - 1)];
+    const bool put = kind == InvokeKind::PropertyPut;
+    switch (member.id) {
+        case TasteEnabled:
+            if (!put) return void(*result = Variant::boolean(key.enabled));
+            key.enabled = args.boolean(args.value());
+            break;
+        case TasteTextNr:
+            if (!put) return void(*result = Variant::i2(key.textNumber));
+            key.textNumber = args.integer(args.value());
+            break;
+        case TasteFarbe:
+            if (!put) return void(*result = Variant::i4(key.color));
+            key.color = args.longValue(args.value());
+            break;
+        case TasteBild:
+            if (!put) return void(*result = Variant::text(key.picture));
+            key.picture = args.text(args.value());
+            break;
+        case TasteFarbeAktuell: *result = Variant::i4(key.color); return;
+        case TasteAktiv: *result = Variant::boolean(key.enabled); return;
+    }
+    if (changed_) changed_(k);
+}
+
+bool Footer::press(std::int16_t k) {
+    if (k < 1 || k > KeyCount || !keys_[static_cast<std::size_t>(k - 1)].enabled) return false;
+    raiseClick(k);
+    return true;
+}
+
+void Footer::raiseClick(std::int16_t k) {
+    Ref<Footer> keep(this);
+    std::int16_t number = k;
+    events_.raise(TasteClickEvent, {Variant::refI2(&number)});
+}
+
+void registerFooter() {
+    os::ClassRegistry::instance().registerFactory(CLSID_Footer, ProgId_Footer,
+                                                  os::factoryOf<Footer>([] { return makeRef<Footer>(); }));
+}
+
+}  // namespace cab::ctl

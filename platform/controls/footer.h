@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/controls/hosted_control.h"
+
+namespace cab::ctl {
+
+inline const Guid CLSID_Footer = Guid::of("{978105E8-0F47-43AC-8F63-41D055C03061}");
+inline constexpr const char* ProgId_Footer = "TarvoFußzeile.Fußzeile";
+
+inline constexpr std::int32_t KeyGrey = 0xC0C0C0;
+
+// One key of the footer bar.
+struct FooterKey {
+    bool enabled = false;
+    std::int32_t color = KeyGrey;
+    std::string picture;
+    std::int16_t textNumber = 0;
+};
+
+// Our footer key bar: eleven keys, each switched on or off, coloured, with a picture and a text number.
+// A key is active while it is switched on. Key indices arrive as Byte or Integer, by value or by
+// reference; an index outside 1 to 11 fails with 9.
+class Footer final : public HostedChild {
+public:
+    static constexpr DispId TasteEnabled = 0x68030004;
+    static constexpr DispId TasteTextNr = 0x68030005;
+    static constexpr DispId TasteFarbe = 0x68030006;
+    static constexpr DispId TasteBild = 0x68030007;
+    static constexpr DispId TasteFarbeAktuell = 0x68030008;
+    static constexpr DispId TasteAktiv = 0x6803000A;
+    static constexpr DispId TasteClickEvent = 9;
+    static constexpr int EventCount = 12;
+    static constexpr int KeyCount = 11;
+
+    Footer();
+    [[nodiscard]] std::string typeName() const override { return "Fußzeile"; }
+
+    [[nodiscard]] const FooterKey& key(int k) const { return keys_[static_cast<std::size_t>(k - 1)]; }
+    FooterKey& key(int k) { return keys_[static_cast<std::size_t>(k - 1)]; }
+
+    // The operator presses key `k`: a switched-on key raises TasteClick; a switched-off one does nothing.
+    // Returns whether the event was raised.
+    bool press(std::int16_t k);
+    // Raises TasteClick for any number, as a scenario may ask.
+    void raiseClick(std::int16_t k);
+
+    // Called after every change of a key (the host repaints).
+    void setChangeListener(std::function<void(int key)> listener) { changed_ = std::move(listener); }
+
+private:
+    void invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) override;
+    int keyIndex(Arguments& args) const;
+
+    std::array<FooterKey, KeyCount> keys_{};
+    std::function<void(int)> changed_;
+};
+
+void registerFooter();
+
+}  // namespace cab::ctl

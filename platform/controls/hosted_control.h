@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/automation/table_dispatch.h"
+#include "platform/controls/font.h"
+#include "platform/framework/events.h"
+#include "platform/framework/site.h"
+
+namespace cab::ctl {
+
+// Member ids every one of our placed controls answers: its font and its place on the page.
+inline constexpr DispId FontId = -512;
+inline constexpr DispId LeftId = static_cast<DispId>(0x80010103u);
+inline constexpr DispId TopId = static_cast<DispId>(0x80010104u);
+inline constexpr DispId WidthId = static_cast<DispId>(0x80010105u);
+inline constexpr DispId HeightId = static_cast<DispId>(0x80010106u);
+
+#define CAB_PLACED_CONTROL_MEMBERS                                                                        \
+    {::cab::ctl::FontId, "Font", ::cab::GetOnly, 0}, {::cab::ctl::LeftId, "Left", ::cab::GetPut, 0},       \
+        {::cab::ctl::TopId, "Top", ::cab::GetPut, 0}, {::cab::ctl::WidthId, "Width", ::cab::GetPut, 0}, \
+        {::cab::ctl::HeightId, "Height", ::cab::GetPut, 0}
+
+// The shared base of our child controls: sited on a page, placed in twips, with a font and events.
+class HostedChild : public TableDispatch, public fw::EventSource, public fw::SitedControl {
+public:
+    void* queryInterface(const Guid& iid) override;
+    HResult advise(Ref<Dispatch> sink, std::uint32_t& cookie) override { return events_.advise(std::move(sink), cookie); }
+    HResult unadvise(std::uint32_t cookie) override { return events_.unadvise(cookie); }
+    void site(std::string_view name, const fw::Rect& rect, std::span<const fw::StoredSetting> settings) override;
+
+    [[nodiscard]] const fw::Rect& rect() const { return rect_; }
+    [[nodiscard]] Font& font() const { return *font_; }
+    [[nodiscard]] std::size_t sinkCount() const { return events_.count(); }
+    [[nodiscard]] const std::vector<fw::StoredSetting>& storedSettings() const { return settings_; }
+
+protected:
+    HostedChild(std::string typeName, std::span<const MemberInfo> members);
+
+    // Answers the placement and font members; false for any other member.
+    bool invokePlacement(const MemberInfo& member, InvokeKind kind, Arguments& args, Variant* result);
+    // A stored setting this control knows; the base handles the font's.
+    virtual void restore(const fw::StoredSetting& setting);
+
+    fw::EventConnections events_;
+    fw::Rect rect_;
+    Ref<Font> font_;
+    std::vector<fw::StoredSetting> settings_;
+};
+
+}  // namespace cab::ctl

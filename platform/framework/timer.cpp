@@ -1,0 +1,85 @@
+#include "platform/framework/timer.h"
+
+#include "platform/automation/failure.h"
+#include "platform/framework/ui_loop.h"
+
+namespace cab::fw {
+namespace {
+constexpr MemberInfo members[] = {
+    {Timer::EnabledId, "Enabled", GetPut, 0},
+    {Timer::IntervalId, "Interval", GetPut, 0},
+};
+}
+
+Timer::Timer() : TableDispatch("Timer", "Timer", members) {}
+
+Timer::~Timer() {
+    if (timerId_) UiLoop::current().stopTimer(timerId_);
+}
+
+void* Timer::queryInterface(const Guid& iid) {
+    if (iid == IID_EventSource) return static_cast<EventSource*>(this);
+    if (iid == IID_SitedControl) return static_cast<SitedControl*>(this);
+    return TableDispatch::queryInterface(iid);
+}
+
+void Timer::site(std::string_view name, const Rect&, std::span<const StoredSetting> settings) {
+    setInstanceName(std::string(name));
+    for (const StoredSetting& s : settings) {
+        if (s.name == "Interval") setInterval(toLong(s.value).value);
+        if (s.name == "Enabled") setEnabled(toBoolean(s.value).value);
+    }
+}
+
+void Timer::setEnabled(bool on) {
+    enabled_ = on;
+    reschedule();
+}
+
+void Timer::setInterval(std::int32_t ms) {
+    interval_ = ms;
+    reschedule();
+}
+
+void Timer::reschedule() {
+    UiLoop& loop = UiLoop::current();
+    if (timerId_) loop.stopTimer(timerId_);
+    timerId_ = 0;
+    if (enabled_ && interval_ > 0) {
+        timerId_ = loop.startTimer(interval_, [this] {
+            // The sink may release the page, and the page this timer.
+            Ref<Timer> keep(this);
+            sinks_.raise(TimerEvent, {});
+        });
+    }
+}
+
+void Timer::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) {
+    const bool put = kind == InvokeKind::PropertyPut;
+    switch (member.id) {
+        case EnabledId:
+            if (put) setEnabled(args.boolean(args.value()));
+            else if (result) *result = Variant::boolean(enabled_);
+            return;
+        case IntervalId:
+            if (put) {
+                const std::int32_t ms = args.longValue(args.value());
+                if (ms < 0 || ms > 65535) failWith(err::InvalidCall);
+                setInterval(ms);
+            } else if (result) {
+                *result = Variant::i4(interval_);
+            }
+            return;
+    }
+}
+
+}  // namespace cab::fw
+
+#include "platform/os/class_registry.h"
+
+namespace cab::fw {
+void registerStandardControls() {
+    os::ClassRegistry::instance().registerFactory(CLSID_Timer, ProgId_Timer,
+                                                  os::factoryOf<Timer>([] { return makeRef<Timer>(); }));
+}
+}  // namespace cab::fw

@@ -1,0 +1,172 @@
+#include "platform/framework/user_control.h"
+
+#include <cstdio>
+
+#include "platform/automation/failure.h"
+#include "platform/automation/late_binding.h"
+#include "platform/automation/variant.h"
+#include "platform/os/class_registry.h"
+#include "platform/probe/probe.h"
+
+namespace cab::fw {
+namespace {
+// Window handles of our pages: distinct per page, and distinct from the host's own window.
+std::int32_t nextHandle = 0x00020010;
+}  // namespace
+
+UserControl::UserControl() : hwnd_(nextHandle), hdc_(nextHandle + 0x01000000) { nextHandle += 0x10; }
+
+UserControl::~UserControl() {
+    for (Child& c : children_) {
+        if (!c.cookie) continue;
+        if (auto* source = static_cast<EventSource*>(c.object->queryInterface(IID_EventSource)))
+            (void)source->unadvise(c.cookie);
+    }
+}
+
+void* UserControl::queryInterface(const Guid& iid) {
+    if (iid == IID_HostedControl) return static_cast<HostedControl*>(this);
+    return Dispatch::queryInterface(iid);
+}
+
+// The page adds no members of its own to what every control has.
+HResult UserControl::invoke(DispId, InvokeKind, std::span<Variant>, Variant*, ExcepInfo*) { return hr::MemberNotFound; }
+HResult UserControl::idOfName(std::string_view, DispId&) { return hr::UnknownName; }
+
+HResult UserControl::propertyCall(std::string_view member, const Variant& value) const {
+    Probe& probe = Probe::instance();
+    if (!probe.active()) return hr::Ok;
+    HResult result = hr::Ok;
+    if (auto injected = probe.injectedFailure("UserControl", member, std::span<const Variant>(&value, 1)))
+        result = injectedResult(*injected);
+    if (probe.recording()) {
+        CallRecord r{"UserControl", std::string(member), "put", {recordArg(value)}, std::nullopt,
+                     result.failed() ? failureOf(result, nullptr, member).number : 0};
+        probe.record(std::move(r));
+    }
+    return result;
+}
+
+HResult UserControl::putHeight(float twips) {
+    const HResult r = propertyCall("Height", Variant::r4(twips));
+    if (r.ok()) height_ = twips;
+    return r;
+}
+
+HResult UserControl::putWidth(float twips) {
+    const HResult r = propertyCall("Width", Variant::r4(twips));
+    if (r.ok()) width_ = twips;
+    return r;
+}
+
+HResult UserControl::putBackColor(std::int32_t rgb) {
+    const HResult r = propertyCall("BackColor", Variant::i4(rgb));
+    if (r.ok()) backColor_ = rgb;
+    return r;
+}
+
+HResult UserControl::putPicture(Ref<Dispatch> picture) {
+    const HResult r = propertyCall("Picture", Variant::dispatch(picture));
+    if (r.ok()) picture_ = std::move(picture);
+    return r;
+}
+
+HResult UserControl::getHWnd(std::int32_t& handle) const {
+    Probe& probe = Probe::instance();
+    if (probe.active())
+        if (auto injected = probe.injectedFailure("UserControl", "hWnd")) return injectedResult(*injected);
+    handle = hwnd_;
+    return hr::Ok;
+}
+
+HResult UserControl::getHDC(std::int32_t& handle) const {
+    Probe& probe = Probe::instance();
+    if (probe.active())
+        if (auto injected = probe.injectedFailure("UserControl", "hDC")) return injectedResult(*injected);
+    handle = hdc_;
+    return hr::Ok;
+}
+
+HResult UserControl::child(std::string_view name, Ref<Dispatch>& out) const {
+    for (const Child& c : children_) {
+        if (c.name == name) {
+            out = c.object;
+            return hr::Ok;
+        }
+    }
+    out = nullptr;
+    return hr::InvalidArg;
+}
+
+HResult UserControl::addChild(std::string name, std::string progId, const Rect& rect,
+                              std::span<const StoredSetting> settings) {
+    auto& registry = os::ClassRegistry::instance();
+    const auto clsid = registry.clsidFromProgId(progId);
+    if (!clsid) return hr::ClassNotRegistered;
+    Ref<Dispatch> object;
+    const HResult hr = os::createInstance(*clsid, IID_IDispatch, object);
+    if (hr.failed()) return hr;
+    if (auto* sited = static_cast<SitedControl*>(object->queryInterface(IID_SitedControl)))
+        sited->site(name, rect, settings);
+    children_.push_back(Child{std::move(name), std::move(progId), rect, std::move(object), 0});
+    return hr::Ok;
+}
+
+HResult UserControl::connect(std::string_view childName, std::vector<std::pair<DispId, EventSink::Handler>> handlers) {
+    for (Child& c : children_) {
+        if (c.name != childName) continue;
+        auto* source = static_cast<EventSource*>(c.object->queryInterface(IID_EventSource));
+        if (!source) return hr::NoInterface;
+        return source->advise(makeRef<EventSink>(c.name, std::move(handlers)), c.cookie);
+    }
+    return hr::InvalidArg;
+}
+
+void UserControl::onLifecycle(Lifecycle event, std::function<void()> handler) {
+    lifecycle_[static_cast<std::size_t>(event)] = std::move(handler);
+}
+
+void UserControl::raise(Lifecycle event, const char* name) {
+    auto& handler = lifecycle_[static_cast<std::size_t>(event)];
+    if (!handler) return;
+    // The page's handlers contain their own failures; only a failed report can come this far.
+    try {
+        handler();
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "[page] failure %d (%s) left %s\n", f.number, f.description.c_str(), name);
+        if (Probe::instance().recording())
+            Probe::instance().record(
+                CallRecord{"Page", "UncontainedFailure", "event", {{vt::Bstr, name}}, std::nullopt, f.number});
+    }
+}
+
+void UserControl::initialize() { raise(Lifecycle::Initialize, "Initialize"); }
+
+HResult UserControl::show() {
+    if (terminated_) return hr::Fail;
+    raise(Lifecycle::Show, "Show");
+    return hr::Ok;
+}
+
+HResult UserControl::resize(float widthTwips, float heightTwips) {
+    if (terminated_) return hr::Fail;
+    width_ = widthTwips;
+    height_ = heightTwips;
+    raise(Lifecycle::Resize, "Resize");
+    return hr::Ok;
+}
+
+HResult UserControl::paint() {
+    if (terminated_) return hr::Fail;
+    raise(Lifecycle::Paint, "Paint");
+    return hr::Ok;
+}
+
+HResult UserControl::terminate() {
+    if (terminated_) return hr::Ok;
+    terminated_ = true;
+    raise(Lifecycle::Terminate, "Terminate");
+    return hr::Ok;
+}
+
+}  // namespace cab::fw

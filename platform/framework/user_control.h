@@ -1,0 +1,106 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/automation/dispatch.h"
+#include "platform/framework/events.h"
+#include "platform/framework/site.h"
+
+namespace cab::fw {
+
+enum class Lifecycle { Initialize, Resize, Show, Paint, Terminate };
+
+// What a host drives of a control it shows: its life and its size. (Our stand-in for the control
+// interfaces a container speaks.)
+inline const Guid IID_HostedControl = Guid::of("{6B1C2E0A-4F7D-4C58-9E0B-2A9D51C3E703}");
+
+class HostedControl {
+public:
+    // Raises Show.
+    virtual HResult show() = 0;
+    // The host gives the control a new size in twips, then raises Resize.
+    virtual HResult resize(float widthTwips, float heightTwips) = 0;
+    // Raises Paint.
+    virtual HResult paint() = 0;
+    // Raises Terminate, once; the host releases the control afterwards.
+    virtual HResult terminate() = 0;
+
+protected:
+    ~HostedControl() = default;
+};
+
+// One child of a page as the framework created it.
+struct Child {
+    std::string name;
+    std::string progId;
+    Rect rect;
+    Ref<Dispatch> object;
+    std::uint32_t cookie = 0;
+};
+
+// The user-control base of a page: its size in twips, background colour and picture, window and
+// device-context handles, its children by name, and the five lifecycle events. Property writes are
+// platform calls: they are recorded and can be made to fail ("UserControl.Height", ...).
+class UserControl : public Dispatch, public HostedControl {
+public:
+    UserControl();
+    ~UserControl() override;
+
+    void* queryInterface(const Guid& iid) override;
+    HResult invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant* result, ExcepInfo* excep) override;
+    HResult idOfName(std::string_view name, DispId& id) override;
+
+    // --- the page's view of itself
+    [[nodiscard]] HResult putHeight(float twips);
+    [[nodiscard]] HResult putWidth(float twips);
+    [[nodiscard]] HResult putBackColor(std::int32_t rgb);
+    [[nodiscard]] HResult putPicture(Ref<Dispatch> picture);
+    [[nodiscard]] HResult getHWnd(std::int32_t& handle) const;
+    [[nodiscard]] HResult getHDC(std::int32_t& handle) const;
+    // The child called `name` (a new reference each time); hr::InvalidArg when there is none.
+    [[nodiscard]] HResult child(std::string_view name, Ref<Dispatch>& out) const;
+
+    // --- the framework's side: building the page from its layout and wiring its events
+    // Creates a child by ProgID through the class registry and sites it.
+    [[nodiscard]] HResult addChild(std::string name, std::string progId, const Rect& rect,
+                                   std::span<const StoredSetting> settings);
+    // Connects handlers to a child's events.
+    [[nodiscard]] HResult connect(std::string_view childName, std::vector<std::pair<DispId, EventSink::Handler>> handlers);
+    void onLifecycle(Lifecycle event, std::function<void()> handler);
+    // Raises Initialize; the class factory calls it once the children exist and are wired.
+    void initialize();
+
+    // --- the host's side
+    HResult show() override;
+    HResult resize(float widthTwips, float heightTwips) override;
+    HResult paint() override;
+    HResult terminate() override;
+
+    [[nodiscard]] float height() const { return height_; }
+    [[nodiscard]] float width() const { return width_; }
+    [[nodiscard]] std::int32_t backColor() const { return backColor_; }
+    [[nodiscard]] const Ref<Dispatch>& picture() const { return picture_; }
+    [[nodiscard]] const std::vector<Child>& children() const { return children_; }
+    [[nodiscard]] bool terminated() const { return terminated_; }
+
+private:
+    [[nodiscard]] HResult propertyCall(std::string_view member, const Variant& value) const;
+    void raise(Lifecycle event, const char* name);
+
+    float height_ = 0;
+    float width_ = 0;
+    std::int32_t backColor_ = 0x8000000F;  // the system's button-face colour, as a new control has
+    Ref<Dispatch> picture_;
+    std::int32_t hwnd_;
+    std::int32_t hdc_;
+    bool terminated_ = false;
+    std::vector<Child> children_;
+    std::array<std::function<void()>, 5> lifecycle_;
+};
+
+}  // namespace cab::fw

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace cab::os {
+
+// Shows `text` in a modal box with an OK button and the default title, and returns when the operator
+// has closed it. How it is shown is the host's business (setMessageBoxHandler); without a handler the
+// text goes to standard error and the box closes at once.
+void messageBox(std::string_view text);
+
+// The host's way of showing a box: it must not return before the box is closed.
+void setMessageBoxHandler(std::function<void(const std::string&)> handler);
+
+}  // namespace cab::os

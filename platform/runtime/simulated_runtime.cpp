@@ -1,0 +1,335 @@
+#include "platform/runtime/simulated_runtime.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/automation/conversion.h"
+#include "platform/automation/error_info.h"
+#include "platform/automation/late_binding.h"
+#include "platform/automation/table_dispatch.h"
+#include "platform/os/class_registry.h"
+#include "platform/probe/probe.h"
+#include "platform/runtime/runtime_service.h"
+#include "platform/runtime/variable_access.h"
+
+namespace cab::rt {
+
+struct SimulatedRuntime::Store {
+    std::map<std::string, Variant, std::less<>> variables;
+    std::vector<VariableWrite> writes;
+    std::vector<std::int16_t> screens;
+    std::map<std::pair<std::int16_t, std::int16_t>, AlarmCounts> alarms;
+    std::function<std::optional<AlarmCounts>(std::int16_t, std::int16_t)> alarmSource;
+    std::filesystem::path folder;
+    std::function<void()> changed;
+
+    void notify() const {
+        if (changed) changed();
+    }
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+HResult failWithInfo(HResult hr, std::string description) {
+    setErrorInfo(std::move(description), "Runtime");
+    return hr;
+}
+
+std::optional<std::int32_t> injected(std::string_view component, std::string_view member,
+                                     std::initializer_list<Variant> args) {
+    Probe& probe = Probe::instance();
+    if (!probe.active()) return std::nullopt;
+    return probe.injectedFailure(component, member, std::span<const Variant>(args.begin(), args.size()));
+}
+
+void record(std::string_view component, std::string_view member, std::initializer_list<Variant> args,
+            const Variant* result, HResult outcome) {
+    Probe& probe = Probe::instance();
+    if (!probe.recording()) return;
+    CallRecord r{std::string(component), std::string(member), "method", {}, std::nullopt, 0};
+    for (const Variant& a : args) r.args.push_back(recordArg(a));
+    if (result && outcome.ok()) r.result = recordArg(*result);
+    if (outcome.failed()) r.failure = failureOf(outcome, nullptr, member).number;
+    probe.record(std::move(r));
+}
+
+bool equalsFolded(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+               return up(x) == up(y);
+           });
+}
+
+// Late-bound entries of both runtime objects, for clients that call them by name.
+constexpr DispId SetValueId = 1, GetValueId = 2, OpenScreenId = 1, QueryStateId = 2, MapPathId = 6;
+
+class SimVariableAccess final : public VariableAccess {
+public:
+    explicit SimVariableAccess(std::shared_ptr<SimulatedRuntime::Store> store) : store_(std::move(store)) {}
+
+    void* queryInterface(const Guid& iid) override {
+        if (iid == IID_VariableAccess) return static_cast<VariableAccess*>(this);
+        return VariableAccess::queryInterface(iid);
+    }
+    [[nodiscard]] std::string typeName() const override { return "VariableAccess"; }
+
+    HResult SetValue(std::string_view name, const Variant& value, Variant* status) override {
+        const Variant nameArg = Variant::text(std::string(name));
+        HResult outcome = hr::Ok;
+        if (auto n = injected("VariableAccess", "SetValue", {nameArg, value})) {
+            outcome = injectedResult(*n);
+        } else {
+            outcome = assign(name, value);
+            if (status) *status = Variant::boolean(outcome.ok());
+        }
+        record("VariableAccess", "SetValue", {nameArg, value}, nullptr, outcome);
+        if (outcome.ok()) store_->notify();
+        return outcome;
+    }
+
+    HResult GetValue(std::string_view name, Variant* value) override {
+        const Variant nameArg = Variant::text(std::string(name));
+        HResult outcome = hr::Ok;
+        if (auto n = injected("VariableAccess", "GetValue", {nameArg})) {
+            outcome = injectedResult(*n);
+        } else if (auto it = store_->variables.find(name); it == store_->variables.end()) {
+            outcome = failWithInfo(hr::InvalidArg, "Unknown process variable '" + std::string(name) + "'");
+        } else if (value) {
+            *value = it->second;
+        }
+        record("VariableAccess", "GetValue", {nameArg}, value, outcome);
+        return outcome;
+    }
+
+    HResult assign(std::string_view name, const Variant& value) {
+        auto it = store_->variables.find(name);
+        if (it == store_->variables.end())
+            return failWithInfo(hr::InvalidArg, "Unknown process variable '" + std::string(name) + "'");
+        auto converted = changeType(value, it->second.type());
+        if (!converted.ok()) return converted.error == 6 ? hr::Overflow : hr::TypeMismatch;
+        it->second = converted.value;
+        store_->writes.push_back(VariableWrite{std::string(name), value.type(), converted.value});
+        return hr::Ok;
+    }
+
+    HResult invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant* result, ExcepInfo*) override {
+        if (kind != InvokeKind::Method) return hr::MemberNotFound;
+        Arguments a(args, false);
+        try {
+            if (id == SetValueId && args.size() == 2) return SetValue(a.text(a.index(0)), a.index(1), result);
+            if (id == GetValueId && args.size() == 1) return GetValue(a.text(a.index(0)), result);
+        } catch (const DispatchError& e) {
+            return e.hr;
+        }
+        return id == SetValueId || id == GetValueId ? hr::BadParamCount : hr::MemberNotFound;
+    }
+    HResult idOfName(std::string_view name, DispId& id) override {
+        if (equalsFolded(name, "SetValue")) return id = SetValueId, hr::Ok;
+        if (equalsFolded(name, "GetValue")) return id = GetValueId, hr::Ok;
+        return hr::UnknownName;
+    }
+
+private:
+    std::shared_ptr<SimulatedRuntime::Store> store_;
+};
+
+class SimRuntimeService final : public RuntimeService {
+public:
+    explicit SimRuntimeService(std::shared_ptr<SimulatedRuntime::Store> store) : store_(std::move(store)) {}
+
+    void* queryInterface(const Guid& iid) override {
+        if (iid == IID_RuntimeService) return static_cast<RuntimeService*>(this);
+        return RuntimeService::queryInterface(iid);
+    }
+    [[nodiscard]] std::string typeName() const override { return "RuntimeService"; }
+
+    HResult OpenScreen(std::int16_t screen) override {
+        const Variant arg = Variant::i2(screen);
+        HResult outcome = hr::Ok;
+        if (auto n = injected("RuntimeService", "OpenScreen", {arg})) outcome = injectedResult(*n);
+        else store_->screens.push_back(screen);
+        record("RuntimeService", "OpenScreen", {arg}, nullptr, outcome);
+        if (outcome.ok()) store_->notify();
+        return outcome;
+    }
+
+    HResult QueryState(std::int16_t group, std::int16_t kind, std::int32_t* first, std::int32_t* second,
+                       VariantBool* valid) override {
+        if (!first || !second || !valid) return hr::Pointer;
+        const Variant g = Variant::i2(group), k = Variant::i2(kind);
+        HResult outcome = hr::Ok;
+        if (auto n = injected("RuntimeService", "QueryState", {g, k})) {
+            outcome = injectedResult(*n);
+        } else {
+            std::optional<AlarmCounts> counts;
+            if (store_->alarmSource) counts = store_->alarmSource(group, kind);
+            if (!counts) {
+                auto it = store_->alarms.find({group, kind});
+                if (it != store_->alarms.end()) counts = it->second;
+            }
+            if (counts) {
+                *first = counts->first;
+                *second = counts->second;
+                *valid = toVariantBool(counts->valid);
+            } else {
+                *valid = VariantFalse;
+            }
+        }
+        if (Probe::instance().recording()) {
+            Variant f = Variant::i4(*first), s = Variant::i4(*second), v = Variant::boolean(*valid != 0);
+            record("RuntimeService", "QueryState", {g, k, f, s}, &v, outcome);
+        }
+        return outcome;
+    }
+
+    HResult Reserved3() override { return hr::Fail; }
+    HResult Reserved4() override { return hr::Fail; }
+    HResult Reserved5() override { return hr::Fail; }
+
+    HResult MapPath(std::string_view file, std::string* path) override {
+        if (!path) return hr::Pointer;
+        const Variant arg = Variant::text(std::string(file));
+        HResult outcome = hr::Ok;
+        std::string mapped;
+        if (auto n = injected("RuntimeService", "MapPath", {arg})) outcome = injectedResult(*n);
+        else outcome = mapInFolder(store_->folder, file, mapped);
+        if (outcome.ok()) *path = mapped;
+        const Variant out = Variant::text(mapped);
+        record("RuntimeService", "MapPath", {arg}, &out, outcome);
+        return outcome;
+    }
+
+    static HResult mapInFolder(const fs::path& root, std::string_view file, std::string& out) {
+        auto refuse = [&](const char* why) {
+            return failWithInfo(hr::AccessDenied, "MapPath refuses '" + std::string(file) + "': " + why);
+        };
+        if (file.empty()) return refuse("empty name");
+        if (file.find('\0') != std::string_view::npos) return refuse("NUL in name");
+        if (file.front() == '\\' || file.front() == '/') return refuse("absolute path");
+        if (file.size() >= 2 && file[1] == ':') return refuse("drive letter");
+        fs::path resolved = root;
+        std::size_t start = 0;
+        while (start <= file.size()) {
+            std::size_t end = file.find_first_of("\\/", start);
+            if (end == std::string_view::npos) end = file.size();
+            const std::string part(file.substr(start, end - start));
+            start = end + 1;
+            if (part.empty() || part == ".") continue;
+            if (part == "..") return refuse("leaves the project folder");
+            fs::path next = resolved / part;
+            std::error_code ec;
+            if (!fs::exists(next, ec) && fs::is_directory(resolved, ec)) {
+                for (const auto& entry : fs::directory_iterator(resolved, ec)) {
+                    if (equalsFolded(entry.path().filename().string(), part)) {
+                        next = entry.path();
+                        break;
+                    }
+                }
+            }
+            resolved = std::move(next);
+        }
+        std::error_code ec;
+        if (fs::exists(resolved, ec)) {
+            const fs::path real = fs::weakly_canonical(resolved, ec);
+            const fs::path base = fs::weakly_canonical(root, ec);
+            auto [b, r] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
+            if (b != base.end()) return refuse("leaves the project folder");
+        }
+        out = resolved.string();
+        return hr::Ok;
+    }
+
+    HResult invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant* result, ExcepInfo*) override {
+        if (kind != InvokeKind::Method) return hr::MemberNotFound;
+        Arguments a(args, false);
+        try {
+            if (id == OpenScreenId && args.size() == 1) return OpenScreen(a.integer(a.index(0)));
+            if (id == MapPathId && args.size() == 1) {
+                std::string path;
+                const HResult h = MapPath(a.text(a.index(0)), &path);
+                if (h.ok() && result) *result = Variant::text(path);
+                return h;
+            }
+            if (id == QueryStateId && args.size() == 4) {
+                std::int32_t first = a.longValue(a.index(2)), second = a.longValue(a.index(3));
+                VariantBool valid = VariantFalse;
+                const HResult h = QueryState(a.integer(a.index(0)), a.integer(a.index(1)), &first, &second, &valid);
+                if (auto* p = a.index(2).i4Ref()) *p = first;
+                if (auto* p = a.index(3).i4Ref()) *p = second;
+                if (h.ok() && result) *result = Variant::boolean(valid != 0);
+                return h;
+            }
+        } catch (const DispatchError& e) {
+            return e.hr;
+        }
+        return hr::MemberNotFound;
+    }
+    HResult idOfName(std::string_view name, DispId& id) override {
+        if (equalsFolded(name, "OpenScreen")) return id = OpenScreenId, hr::Ok;
+        if (equalsFolded(name, "QueryState")) return id = QueryStateId, hr::Ok;
+        if (equalsFolded(name, "MapPath")) return id = MapPathId, hr::Ok;
+        return hr::UnknownName;
+    }
+
+private:
+    std::shared_ptr<SimulatedRuntime::Store> store_;
+};
+
+}  // namespace
+
+SimulatedRuntime::SimulatedRuntime() : store_(std::make_shared<Store>()) {}
+
+void SimulatedRuntime::define(std::string name, Variant initial) {
+    store_->variables[std::move(name)] = initial.dereferenced();
+}
+
+bool SimulatedRuntime::defined(std::string_view name) const { return store_->variables.count(name) != 0; }
+
+HResult SimulatedRuntime::assign(std::string_view name, const Variant& value) {
+    return SimVariableAccess(store_).assign(name, value);
+}
+
+std::optional<Variant> SimulatedRuntime::value(std::string_view name) const {
+    auto it = store_->variables.find(name);
+    if (it == store_->variables.end()) return std::nullopt;
+    return it->second;
+}
+
+const std::map<std::string, Variant, std::less<>>& SimulatedRuntime::variables() const { return store_->variables; }
+const std::vector<VariableWrite>& SimulatedRuntime::writes() const { return store_->writes; }
+const std::vector<std::int16_t>& SimulatedRuntime::screenRequests() const { return store_->screens; }
+
+void SimulatedRuntime::setAlarmCounts(std::int16_t group, std::int16_t kind, AlarmCounts counts) {
+    store_->alarms[{group, kind}] = counts;
+}
+void SimulatedRuntime::clearAlarmCounts() { store_->alarms.clear(); }
+std::optional<AlarmCounts> SimulatedRuntime::alarmCounts(std::int16_t group, std::int16_t kind) const {
+    auto it = store_->alarms.find({group, kind});
+    if (it == store_->alarms.end()) return std::nullopt;
+    return it->second;
+}
+void SimulatedRuntime::setAlarmSource(std::function<std::optional<AlarmCounts>(std::int16_t, std::int16_t)> source) {
+    store_->alarmSource = std::move(source);
+}
+
+void SimulatedRuntime::setProjectFolder(std::filesystem::path folder) { store_->folder = std::move(folder); }
+const std::filesystem::path& SimulatedRuntime::projectFolder() const { return store_->folder; }
+
+HResult SimulatedRuntime::mapPath(std::string_view file, std::string& path) const {
+    return SimRuntimeService::mapInFolder(store_->folder, file, path);
+}
+
+void SimulatedRuntime::setChangeListener(std::function<void()> listener) { store_->changed = std::move(listener); }
+
+void SimulatedRuntime::registerClasses() {
+    auto& registry = os::ClassRegistry::instance();
+    auto store = store_;
+    registry.registerFactory(CLSID_VariableAccess, "Runtime.VariableAccess",
+                             os::factoryOf<SimVariableAccess>([store] { return makeRef<SimVariableAccess>(store); }));
+    registry.registerFactory(CLSID_RuntimeService, "Runtime.RuntimeService",
+                             os::factoryOf<SimRuntimeService>([store] { return makeRef<SimRuntimeService>(store); }));
+}
+
+}  // namespace cab::rt
