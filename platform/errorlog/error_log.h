@@ -5,13 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/guid.h"
+#include "platform/errorlog/error_log_ids.h"
 
 namespace cab::errlog {
-
-inline const Guid CLSID_ErrorLog = Guid::of("{5851306F-32CC-11D4-8AEE-0020CB081F7A}");
-inline const Guid IID_ErrorLog = Guid::of("{21E63585-3301-11D4-8AEF-0020CB081F7A}");
-inline constexpr const char* ProgId_ErrorLog = "ErrorLog.ErrorLog";
 
 // One report as the error log received it.
 struct Report {

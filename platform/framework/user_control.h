@@ -72,6 +72,11 @@ public:
     // Connects handlers to a child's events.
     [[nodiscard]] HResult connect(std::string_view childName, std::vector<std::pair<DispId, EventSink::Handler>> handlers);
     void onLifecycle(Lifecycle event, std::function<void()> handler);
+    // The size the page is designed at, before anything runs (no platform call).
+    void setDesignSize(float widthTwips, float heightTwips) {
+        width_ = widthTwips;
+        height_ = heightTwips;
+    }
     // Raises Initialize; the class factory calls it once the children exist and are wired.
     void initialize();
 

@@ -76,7 +76,8 @@ public:
     [[nodiscard]] std::string typeName() const override { return "VariableAccess"; }
 
     HResult SetValue(std::string_view name, const Variant& value, Variant* status) override {
-        const Variant nameArg = Variant::text(std::string(name));
+        // The name is copied into a variant only while calls are watched: the poll reads every second.
+        const Variant nameArg = Probe::instance().active() ? Variant::text(std::string(name)) : Variant();
         HResult outcome = hr::Ok;
         if (auto n = injected("VariableAccess", "SetValue", {nameArg, value})) {
             outcome = injectedResult(*n);
@@ -90,7 +91,7 @@ public:
     }
 
     HResult GetValue(std::string_view name, Variant* value) override {
-        const Variant nameArg = Variant::text(std::string(name));
+        const Variant nameArg = Probe::instance().active() ? Variant::text(std::string(name)) : Variant();
         HResult outcome = hr::Ok;
         if (auto n = injected("VariableAccess", "GetValue", {nameArg})) {
             outcome = injectedResult(*n);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/automation/conversion.h"
+#include "platform/automation/failure.h"
+
+namespace cab {
+
+// Assignments of a variant to a typed variable: the conversion, or its run-time failure thrown.
+namespace detail {
+template <class T>
+T orThrow(Converted<T>&& c) {
+    if (!c.ok()) throw Failure::automation(c.error);
+    return std::move(c.value);
+}
+}  // namespace detail
+
+inline bool asBoolean(const Variant& v) { return detail::orThrow(toBoolean(v)); }
+inline std::uint8_t asByte(const Variant& v) { return detail::orThrow(toByte(v)); }
+inline std::int16_t asInteger(const Variant& v) { return detail::orThrow(toInteger(v)); }
+inline std::int32_t asLong(const Variant& v) { return detail::orThrow(toLong(v)); }
+inline float asSingle(const Variant& v) { return detail::orThrow(toSingle(v)); }
+inline double asDouble(const Variant& v) { return detail::orThrow(toDouble(v)); }
+inline std::string asText(const Variant& v) { return detail::orThrow(toText(v)); }
+
+// 16-bit and 32-bit arithmetic of the page: a result outside the type's range fails with 6.
+inline std::int16_t checkedInteger(std::int64_t v) {
+    if (v < INT16_MIN || v > INT16_MAX) throw Failure::automation(err::Overflow);
+    return static_cast<std::int16_t>(v);
+}
+inline std::int32_t checkedLong(std::int64_t v) {
+    if (v < INT32_MIN || v > INT32_MAX) throw Failure::automation(err::Overflow);
+    return static_cast<std::int32_t>(v);
+}
+
+}  // namespace cab
+
+namespace cab {
+
+// An object reference out of a variant: nothing fails with 91, anything but an object with 13.
+inline Dispatch* asDispatch(const Variant& v) {
+    if (v.baseType() != vt::Dispatch) throw Failure::automation(v.isEmpty() ? err::ObjectNotSet : err::TypeMismatch);
+    Dispatch* d = v.dispatch();
+    if (!d) throw Failure::automation(err::ObjectNotSet);
+    return d;
+}
+
+}  // namespace cab

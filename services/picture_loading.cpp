@@ -1,0 +1,30 @@
+#include "services/picture_loading.h"
+
+#include "platform/automation/failure.h"
+#include "platform/automation/late_binding.h"
+#include "platform/os/message_box.h"
+#include "platform/os/picture_loader.h"
+#include "platform/os/screen_metrics.h"
+#include "services/guard.h"
+#include "services/runtime_access.h"
+
+namespace cab::MGlobal {
+
+Ref<Dispatch> LadeBild(std::string& name) {
+    Ref<Dispatch> result;
+    std::int32_t failure = 0;
+    try {
+        const std::string path = MapPath(name);
+        Ref<os::Picture> picture;
+        throwIfFailed(os::loadPicture(path, picture, os::screenMetrics().dotsPerInchX()), "LoadPicture");
+        result = Ref<Dispatch>(picture.get());
+    } catch (const Failure& f) {
+        failure = f.number;
+    }
+    if (failure != 0) {
+        skipFailures([&] { os::messageBox("Picture '" + MapPath(name) + "' can not be loaded !"); });
+    }
+    return result;
+}
+
+}  // namespace cab::MGlobal

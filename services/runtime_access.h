@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/automation/variant.h"
+#include "platform/runtime/runtime_service.h"
+#include "platform/runtime/variable_access.h"
+
+namespace cab::MGlobal {
+
+// The shared runtime objects, created by class identity on first use and kept for the library's
+// lifetime; a failed creation fails the calling statement and is tried again at the next use.
+rt::VariableAccess& variableAccess();
+rt::RuntimeService& runtimeService();
+
+// Early-bound calls on them; a failed result is thrown as the calling statement's failure.
+[[nodiscard]] Variant GetValue(std::string_view name);
+void SetValue(std::string_view name, const Variant& value);
+void OpenScreen(std::int16_t screen);
+// Fills `first` and `second` as the runtime does (left alone where it has nothing) and returns valid.
+[[nodiscard]] bool QueryState(std::int16_t group, std::int16_t kind, std::int32_t& first, std::int32_t& second);
+[[nodiscard]] std::string MapPath(std::string_view file);
+
+}  // namespace cab::MGlobal
