@@ -1,41 +1,335 @@
-// Placeholder until the conversion rules land: only same-type reads succeed.
 #include "platform/automation/conversion.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <concepts>
+#include <cstdlib>
+#include <limits>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "platform/automation/failure.h"
+
 namespace cab {
+namespace {
+
+template <class T>
+Converted<T> failure(std::int32_t error) {
+    return {T{}, error};
+}
+
+// Rounds exactly, whatever the floating-point environment's rounding mode is.
+double roundHalfToEven(double x) {
+    const double below = std::floor(x);
+    const double fraction = x - below;
+    if (fraction < 0.5) return below;
+    if (fraction > 0.5) return below + 1;
+    return std::fmod(below, 2.0) == 0 ? below : below + 1;
+}
+
+template <std::integral Int>
+Converted<Int> inRange(double whole) {
+    if (whole < static_cast<double>(std::numeric_limits<Int>::min()) ||
+        whole > static_cast<double>(std::numeric_limits<Int>::max()))
+        return failure<Int>(err::Overflow);
+    return {static_cast<Int>(whole), 0};
+}
+
+// Doubles from here up round to infinity as a Single; everything below rounds to at most the largest
+// Single, so a Single's own printed maximum (3.4028235E+38) still converts.
+constexpr double kSingleOverflow = 0x1.ffffffp127;
+
+Converted<float> fitsSingle(double x) {
+    if (std::fabs(x) >= kSingleOverflow) return failure<float>(err::Overflow);
+    return {static_cast<float>(x), 0};
+}
+
+// An automation value cannot be NaN or infinite, so one that arrives is reported as an overflow.
+template <class T>
+Converted<T> fromReal(double x) {
+    if (!std::isfinite(x)) return failure<T>(err::Overflow);
+    if constexpr (std::integral<T>) {
+        return inRange<T>(roundHalfToEven(x));
+    } else if constexpr (std::same_as<T, float>) {
+        return fitsSingle(x);
+    } else {
+        return {x, 0};
+    }
+}
+
+template <class T>
+Converted<T> fromWhole(std::int64_t x) {
+    if constexpr (std::integral<T>) {
+        return inRange<T>(static_cast<double>(x));
+    } else {
+        return {static_cast<T>(x), 0};
+    }
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+int hexDigitValue(char c) {
+    if (isDigit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// &H hex holds a bit pattern: one that fits 16 bits is an Integer (&HFFFF is -1), one that fits 32 bits
+// a Long (&HFFFFFFFF is -1), anything longer overflows. No sign, no fraction.
+Converted<double> hexFromText(std::string_view digits) {
+    if (digits.empty()) return failure<double>(err::TypeMismatch);
+    std::uint64_t bits = 0;
+    bool tooLong = false;
+    for (char c : digits) {
+        const int d = hexDigitValue(c);
+        if (d < 0) return failure<double>(err::TypeMismatch);
+        bits = bits * 16 + static_cast<unsigned>(d);
+        if (bits > 0xFFFFFFFFu) {
+            tooLong = true;
+            bits = 0;  // keep reading so that a bad digit further on is still a mismatch
+        }
+    }
+    if (tooLong) return failure<double>(err::Overflow);
+    if (bits <= 0xFFFFu) return {static_cast<double>(static_cast<std::int16_t>(bits)), 0};
+    return {static_cast<double>(static_cast<std::int32_t>(bits)), 0};
+}
+
+std::size_t skipDigits(std::string_view s, std::size_t i) {
+    while (i < s.size() && isDigit(s[i])) ++i;
+    return i;
+}
+
+// The power of ten of the first significant digit of a checked decimal text, for telling a number
+// too large for a double from one too small (which becomes zero) when the parse reports the range.
+long decimalOrder(std::string_view unsignedText) {
+    const std::size_t e = unsignedText.find_first_of("eE");
+    const std::string_view mantissa = unsignedText.substr(0, e);
+    long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = unsignedText.substr(e + 1);
+        const bool negative = digits.front() == '-';
+        if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
+        for (char c : digits) exponent = std::min(exponent * 10 + (c - '0'), 100000L);
+        if (negative) exponent = -exponent;
+    }
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_not_of("0.");
+    if (first == std::string_view::npos) return 0;
+    const long lead =
+        first < point ? static_cast<long>(point - first) - 1 : -static_cast<long>(first - point);
+    return lead + exponent;
+}
+
+// [+|-] digits [. digits] [e|E [+|-] digits], with at least one mantissa digit.
+Converted<double> decimalFromText(std::string_view s) {
+    bool negative = false;
+    if (s.front() == '+' || s.front() == '-') {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    std::size_t i = skipDigits(s, 0);
+    std::size_t mantissaDigits = i;
+    if (i < s.size() && s[i] == '.') {
+        const std::size_t afterPoint = i + 1;
+        i = skipDigits(s, afterPoint);
+        mantissaDigits += i - afterPoint;
+    }
+    if (mantissaDigits == 0) return failure<double>(err::TypeMismatch);
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        const std::size_t exponentBegin = i;
+        i = skipDigits(s, i);
+        if (i == exponentBegin) return failure<double>(err::TypeMismatch);
+    }
+    if (i != s.size()) return failure<double>(err::TypeMismatch);
+
+    double value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        if (decimalOrder(s) > 0) return failure<double>(err::Overflow);
+        value = 0;
+    } else if (ec != std::errc{} || end != s.data() + s.size()) {
+        return failure<double>(err::TypeMismatch);
+    }
+    return {negative ? -value : value, 0};
+}
+
+// Text as automation reads a number: decimal or &H hex between blanks. Thousands separators and comma
+// decimals are not accepted; the text is read the same whatever the locale.
+Converted<double> numberFromText(std::string_view text) {
+    const std::string_view s = trimmed(text);
+    if (s.empty()) return failure<double>(err::TypeMismatch);
+    if (s.size() >= 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h')) return hexFromText(s.substr(2));
+    return decimalFromText(s);
+}
+
+template <class T>
+Converted<T> fromText(std::string_view text) {
+    const Converted<double> n = numberFromText(text);
+    if (!n.ok()) return failure<T>(n.error);
+    return fromReal<T>(n.value);
+}
+
+template <class T>
+Converted<T> toNumber(const Variant& v) {
+    switch (v.baseType()) {
+        case vt::Empty: return {T{}, 0};
+        case vt::I2: return fromWhole<T>(v.i2());
+        case vt::I4: return fromWhole<T>(v.i4());
+        case vt::UI1: return fromWhole<T>(v.ui1());
+        case vt::Bool: return fromWhole<T>(v.boolValue() ? -1 : 0);
+        case vt::R4: return fromReal<T>(v.r4());
+        case vt::R8: return fromReal<T>(v.r8());
+        case vt::Bstr: return fromText<T>(v.text());
+        default: return failure<T>(err::TypeMismatch);
+    }
+}
+
+Converted<bool> booleanFromText(std::string_view text) {
+    const std::string_view s = trimmed(text);
+    if (equalsIgnoringCase(s, "true")) return {true, 0};
+    if (equalsIgnoringCase(s, "false")) return {false, 0};
+    const Converted<double> n = numberFromText(s);
+    if (!n.ok()) return failure<bool>(n.error);
+    return {n.value != 0, 0};
+}
+
+Converted<bool> booleanFromReal(double x) {
+    if (!std::isfinite(x)) return failure<bool>(err::Overflow);
+    return {x != 0, 0};
+}
+
+template <class T>
+Converted<std::string> textFromReal(T x, std::string (*format)(T)) {
+    if (!std::isfinite(x)) return failure<std::string>(err::Overflow);
+    return {format(x), 0};
+}
+
+// `scientific` is to_chars' scientific form with `precision` significant digits: [-]d.ddde[+|-]xx.
+// Like %G: fixed notation while the exponent is in [-4, precision), trailing zeros dropped.
+std::string significantDigits(std::string_view scientific, int precision) {
+    std::string out;
+    if (scientific.front() == '-') {
+        out += '-';
+        scientific.remove_prefix(1);
+    }
+    const std::size_t e = scientific.find('e');
+    std::string digits;
+    for (char c : scientific.substr(0, e))
+        if (c != '.') digits += c;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+    std::string_view exponentText = scientific.substr(e + 1);
+    if (exponentText.front() == '+') exponentText.remove_prefix(1);
+    int exponent = 0;
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+
+    const int count = static_cast<int>(digits.size());
+    if (exponent < -4 || exponent >= precision) {
+        out += digits[0];
+        if (count > 1) out += "." + digits.substr(1);
+        out += exponent < 0 ? "E-" : "E+";
+        const int magnitude = std::abs(exponent);
+        if (magnitude < 10) out += '0';
+        out += std::to_string(magnitude);
+    } else if (exponent < 0) {
+        out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    } else if (count <= exponent + 1) {
+        out += digits + std::string(static_cast<std::size_t>(exponent + 1 - count), '0');
+    } else {
+        out += digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+               digits.substr(static_cast<std::size_t>(exponent + 1));
+    }
+    return out;
+}
+
+template <std::floating_point T>
+std::string formatReal(T v, int precision) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v < 0 ? "-Infinity" : "Infinity";
+    if (v == 0) return "0";  // also -0
+    char buf[64];
+    const auto result = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision - 1);
+    return significantDigits(std::string_view(buf, static_cast<std::size_t>(result.ptr - buf)), precision);
+}
+
+template <class T, class Make>
+Converted<Variant> asVariant(const Converted<T>& c, Make make) {
+    if (!c.ok()) return failure<Variant>(c.error);
+    return {make(c.value), 0};
+}
+
+}  // namespace
 
 Converted<bool> toBoolean(const Variant& v) {
-    if (v.baseType() == vt::Bool) return {v.boolValue() != 0, 0};
-    return {false, 13};
+    switch (v.baseType()) {
+        case vt::Empty: return {false, 0};
+        case vt::I2: return {v.i2() != 0, 0};
+        case vt::I4: return {v.i4() != 0, 0};
+        case vt::UI1: return {v.ui1() != 0, 0};
+        case vt::Bool: return {v.boolValue() != 0, 0};
+        case vt::R4: return booleanFromReal(v.r4());
+        case vt::R8: return booleanFromReal(v.r8());
+        case vt::Bstr: return booleanFromText(v.text());
+        default: return failure<bool>(err::TypeMismatch);
+    }
 }
-Converted<std::uint8_t> toByte(const Variant& v) {
-    if (v.baseType() == vt::UI1) return {v.ui1(), 0};
-    return {0, 13};
-}
-Converted<std::int16_t> toInteger(const Variant& v) {
-    if (v.baseType() == vt::I2) return {v.i2(), 0};
-    return {0, 13};
-}
-Converted<std::int32_t> toLong(const Variant& v) {
-    if (v.baseType() == vt::I4) return {v.i4(), 0};
-    return {0, 13};
-}
-Converted<float> toSingle(const Variant& v) {
-    if (v.baseType() == vt::R4) return {v.r4(), 0};
-    return {0, 13};
-}
-Converted<double> toDouble(const Variant& v) {
-    if (v.baseType() == vt::R8) return {v.r8(), 0};
-    return {0, 13};
-}
+
+Converted<std::uint8_t> toByte(const Variant& v) { return toNumber<std::uint8_t>(v); }
+Converted<std::int16_t> toInteger(const Variant& v) { return toNumber<std::int16_t>(v); }
+Converted<std::int32_t> toLong(const Variant& v) { return toNumber<std::int32_t>(v); }
+Converted<float> toSingle(const Variant& v) { return toNumber<float>(v); }
+Converted<double> toDouble(const Variant& v) { return toNumber<double>(v); }
+
 Converted<std::string> toText(const Variant& v) {
-    if (v.baseType() == vt::Bstr) return {v.text(), 0};
-    return {{}, 13};
+    switch (v.baseType()) {
+        case vt::Empty: return {std::string(), 0};
+        case vt::Null: return failure<std::string>(err::InvalidUseOfNull);
+        case vt::I2: return {std::to_string(v.i2()), 0};
+        case vt::I4: return {std::to_string(v.i4()), 0};
+        case vt::UI1: return {std::to_string(v.ui1()), 0};
+        case vt::Bool: return {v.boolValue() ? "True" : "False", 0};
+        case vt::R4: return textFromReal(v.r4(), formatSingle);
+        case vt::R8: return textFromReal(v.r8(), formatDouble);
+        case vt::Bstr: return {v.text(), 0};
+        default: return failure<std::string>(err::TypeMismatch);
+    }
 }
+
 Converted<Variant> changeType(const Variant& v, VarType target) {
-    if (v.baseType() == target) return {v.dereferenced(), 0};
-    return {{}, 13};
+    switch (target) {
+        case vt::Bool: return asVariant(toBoolean(v), [](bool x) { return Variant::boolean(x); });
+        case vt::UI1: return asVariant(toByte(v), [](std::uint8_t x) { return Variant::ui1(x); });
+        case vt::I2: return asVariant(toInteger(v), [](std::int16_t x) { return Variant::i2(x); });
+        case vt::I4: return asVariant(toLong(v), [](std::int32_t x) { return Variant::i4(x); });
+        case vt::R4: return asVariant(toSingle(v), [](float x) { return Variant::r4(x); });
+        case vt::R8: return asVariant(toDouble(v), [](double x) { return Variant::r8(x); });
+        case vt::Bstr: return asVariant(toText(v), [](std::string x) { return Variant::text(std::move(x)); });
+        default: return failure<Variant>(err::TypeMismatch);
+    }
 }
-std::string formatDouble(double v) { return std::to_string(v); }
-std::string formatSingle(float v) { return std::to_string(v); }
+
+std::string formatDouble(double v) { return formatReal(v, 15); }
+std::string formatSingle(float v) { return formatReal(v, 7); }
 
 }  // namespace cab

@@ -17,10 +17,15 @@ struct [[nodiscard]] Converted {
     [[nodiscard]] bool ok() const { return error == 0; }
 };
 
-// Conversions as automation performs them when a variant is assigned to a typed variable.
-// Numbers round half to even; text is parsed as a number (blanks, sign, decimals, exponent, &H hex);
+// Conversions as automation performs them when a variant is assigned to a typed variable; a
+// by-reference variant converts as the value it references.
+// Numbers round half to even; Boolean true is -1 as a number, and any non-zero number is true.
+// Text is read as a number between blanks (spaces, tabs): a sign, decimals, an exponent, or &H hex,
+// where a value that fits 16 bits is an Integer's bit pattern (&H8000 is -32768) and one that fits
+// 32 bits a Long's; no thousands separators or comma decimals, whatever the locale.
 // "True"/"False" in any letter case convert to Boolean only; EMPTY gives 0, false or "";
-// NULL gives 94 for a string and 13 otherwise; a value outside the target's range gives 6.
+// NULL gives 94 for a string and 13 otherwise; an object gives 13; a value outside the target's
+// range gives 6, and so does a NaN or an infinity, whatever the target.
 Converted<bool> toBoolean(const Variant& v);
 Converted<std::uint8_t> toByte(const Variant& v);
 Converted<std::int16_t> toInteger(const Variant& v);
@@ -29,11 +34,13 @@ Converted<float> toSingle(const Variant& v);
 Converted<double> toDouble(const Variant& v);
 Converted<std::string> toText(const Variant& v);
 
-// The value converted to the type flag `target` (a by-value flag), or the error number.
+// The value converted to the by-value type flag `target` (Boolean, Byte, Integer, Long, Single, Double
+// or String), or the error number; any other target gives 13.
 Converted<Variant> changeType(const Variant& v, VarType target);
 
 // The decimal text automation gives a number: up to 15 significant digits for a double, 7 for a
-// single, no trailing zeros, exponent form (1E+20, 1E-07) outside the fixed range.
+// single, no trailing zeros, exponent form (1E+20, 1E-07) below 0.0001 and from 1E+15 (1E+07 for a
+// single) up. A NaN or an infinity, which no conversion lets through, prints as NaN or [-]Infinity.
 [[nodiscard]] std::string formatDouble(double v);
 [[nodiscard]] std::string formatSingle(float v);
 
