@@ -231,13 +231,12 @@ public:
             }
             resolved = std::move(next);
         }
+        // A link inside the folder must not lead out of it, whether or not the file exists.
         std::error_code ec;
-        if (fs::exists(resolved, ec)) {
-            const fs::path real = fs::weakly_canonical(resolved, ec);
-            const fs::path base = fs::weakly_canonical(root, ec);
-            auto [b, r] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
-            if (b != base.end()) return refuse("leaves the project folder");
-        }
+        const fs::path real = fs::weakly_canonical(resolved, ec);
+        const fs::path base = fs::weakly_canonical(root, ec);
+        auto [b, r] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
+        if (ec || b != base.end()) return refuse("leaves the project folder");
         out = resolved.string();
         return hr::Ok;
     }

@@ -1,0 +1,48 @@
+#include "host/station.h"
+
+#include <cstdlib>
+
+#include "packaging/class_ids.h"
+#include "platform/controls/register_controls.h"
+#include "platform/errorlog/error_log.h"
+#include "platform/framework/timer.h"
+#include "platform/os/class_registry.h"
+#include "host/page_class.h"
+
+namespace cab::host {
+
+std::filesystem::path defaultLogFolder() {
+    if (const char* dir = std::getenv("CABINET_LOG_DIR"); dir && *dir) return dir;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
+        return std::filesystem::path(state) / "cabinet";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "state" / "cabinet";
+    return "cabinet-log";
+}
+
+Station::Station(fw::UiLoop::ClockMode clock) : loop(clock) {
+    fw::UiLoop::install(&loop);
+    fw::registerStandardControls();
+    ctl::registerControls();
+    errlog::registerErrorLog();
+    runtime.registerClasses();
+    registerPageClass();
+}
+
+Station::~Station() { fw::UiLoop::install(nullptr); }
+
+void Station::load(const Project& project) {
+    runtime.setProjectFolder(project.folder);
+    for (const auto& v : project.variables) runtime.define(v.name, v.value);
+}
+
+HResult Station::createPage(Ref<fw::UserControl>& page) {
+    Ref<Unknown> object;
+    const HResult hr = os::createInstance(packaging::CLSID_Cabinet, IID_IDispatch, object);
+    if (hr.failed()) return hr;
+    // The framework's own view of the control it created.
+    page = Ref<fw::UserControl>(static_cast<fw::UserControl*>(static_cast<Dispatch*>(object.get())));
+    return hr::Ok;
+}
+
+}  // namespace cab::host

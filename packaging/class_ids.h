@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/automation/guid.h"
+
+namespace cab::packaging {
+
+// The page's class identity and type library, as hosts find them in the registry.
+inline const Guid CLSID_Cabinet = Guid::of("{14FE31CA-3B05-11D4-8AFA-0020CB081F7A}");
+inline const Guid LIBID_Cabinet = Guid::of("{14FE31C7-3B05-11D4-8AFA-0020CB081F7A}");
+inline const Guid IID__Cabinet = Guid::of("{3672F44E-A9FC-47E1-AB63-C90D5190E563}");
+inline const Guid DIID___Cabinet = Guid::of("{6E5B3B27-C511-43D4-B81E-B1E5841AAEE9}");
+inline constexpr const char* ProgId_Cabinet = "XOrm_Cabinet.Cabinet";
+
+}  // namespace cab::packaging
