@@ -57,8 +57,8 @@ class ProfileCache {
     std::string codePage_;
     std::vector<Entry> entries_;  // a handful, so a linear search beats a map
     std::uint64_t clock_ = 0;     // counts uses, for least-recently-used order
-    std::uint64_t generation_ =
-        0;  // bumped when held files are dropped, so a parse begun before that is not kept
+    // Bumped whenever held files are dropped, so that a parse begun before that is not kept.
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace cab::os
