@@ -4,3 +4,14 @@ list(APPEND PLATFORM_SOURCES
   os/message_box.cpp
   os/module_file.cpp
 )
+
+# The profile (INI) reader
+list(APPEND PLATFORM_SOURCES
+  os/utf8.cpp
+  os/letter_case.cpp
+  os/code_page.cpp
+  os/regular_file.cpp
+  os/profile_parser.cpp
+  os/profile_cache.cpp
+  os/profile_reader.cpp
+)

@@ -1,0 +1,86 @@
+#include "platform/os/code_page.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "platform/os/utf8.h"
+
+namespace cab::os {
+
+namespace {
+
+// Owns one iconv descriptor; descriptors keep shift state, so each conversion opens its own.
+class Converter {
+  public:
+    // iconv takes the empty name as the locale's own code page, which must not steer how files read.
+    explicit Converter(const std::string& codePage)
+        : handle_(codePage.empty() ? reinterpret_cast<iconv_t>(-1) : iconv_open("UTF-8", codePage.c_str())) {}
+    ~Converter() {
+        if (valid()) iconv_close(handle_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    [[nodiscard]] bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+    [[nodiscard]] iconv_t handle() const { return handle_; }
+
+  private:
+    iconv_t handle_;
+};
+
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+
+}  // namespace
+
+bool isKnownCodePage(const std::string& codePage) {
+    return Converter(codePage).valid();
+}
+
+std::string toUtf8(std::string_view bytes, const std::string& codePage) {
+    Converter converter(codePage);
+    if (!converter.valid()) throw std::invalid_argument("iconv does not know the code page " + codePage);
+
+    std::string out(bytes.size() + bytes.size() / 2 + 16, '\0');
+    std::size_t used = 0;
+    char* outPtr = nullptr;
+    std::size_t outLeft = 0;
+    const auto makeRoom = [&](std::size_t needed) {
+        if (out.size() - used < needed) out.resize(out.size() * 2 + needed);
+        outPtr = out.data() + used;
+        outLeft = out.size() - used;
+    };
+    // iconv's prototype takes char** for input it never writes.
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    while (inLeft > 0) {
+        makeRoom(16);
+        const std::size_t result = iconv(converter.handle(), &in, &inLeft, &outPtr, &outLeft);
+        used = out.size() - outLeft;
+        if (result != static_cast<std::size_t>(-1)) break;
+        if (errno == E2BIG) {
+            makeRoom(out.size() - used + 16);
+            continue;
+        }
+        // EILSEQ (a byte that does not convert), EINVAL (a sequence cut off at the end) or anything
+        // unforeseen: that byte becomes U+FFFD and conversion goes on after it.
+        makeRoom(kReplacementUtf8.size());
+        out.replace(used, kReplacementUtf8.size(), kReplacementUtf8);
+        used += kReplacementUtf8.size();
+        ++in;
+        --inLeft;
+    }
+    // A call without input writes out any pending shift state.
+    for (;;) {
+        makeRoom(16);
+        const std::size_t result = iconv(converter.handle(), nullptr, nullptr, &outPtr, &outLeft);
+        used = out.size() - outLeft;
+        if (result != static_cast<std::size_t>(-1) || errno != E2BIG) break;
+        makeRoom(out.size() - used + 16);
+    }
+    out.resize(used);
+    return toValidUtf8(out);
+}
+
+}  // namespace cab::os
