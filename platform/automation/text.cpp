@@ -1,39 +1,12 @@
 #include "platform/automation/text.h"
 
+#include "platform/os/utf8.h"
+
 namespace cab {
-namespace {
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-}  // namespace
-
-std::size_t characterCount(std::string_view text) {
-    std::size_t n = 0;
-    for (unsigned char c : text)
-        if (!isContinuation(c)) ++n;
-    return n;
-}
-
-std::string_view leftCharacters(std::string_view text, std::size_t count) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!isContinuation(static_cast<unsigned char>(text[i]))) {
-            if (seen == count) return text.substr(0, i);
-            ++seen;
-        }
-    }
-    return text;
-}
-
 std::string_view rightCharacters(std::string_view text, std::size_t count) {
-    const std::size_t total = characterCount(text);
+    const std::size_t total = os::countCharacters(text);
     if (count >= total) return text;
-    std::size_t skip = total - count;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!isContinuation(static_cast<unsigned char>(text[i]))) {
-            if (skip == 0) return text.substr(i);
-            --skip;
-        }
-    }
-    return {};
+    return text.substr(os::firstCharacters(text, total - count).size());
 }
 
 std::string upperCase(std::string_view text) {

@@ -6,11 +6,12 @@
 
 namespace cab {
 
-// Character-wise operations on the page's UTF-8 strings, counting characters, not bytes.
-[[nodiscard]] std::size_t characterCount(std::string_view text);
-[[nodiscard]] std::string_view leftCharacters(std::string_view text, std::size_t count);
+// Character-wise operations on the page's UTF-8 strings, counting characters, not bytes (the
+// counting and cutting from the front live with the UTF-8 decoder in platform/os/utf8.h).
+
+// The last `count` characters of `text` (all of it when it is shorter).
 [[nodiscard]] std::string_view rightCharacters(std::string_view text, std::size_t count);
-// Upper case of ASCII and the Latin-1 letters (ä -> Ä; ß and ÿ stay), as the page compares names.
+// Upper case of ASCII and the Latin-1 letters (ä -> Ä; ß and ÿ stay), as the page compares texts.
 [[nodiscard]] std::string upperCase(std::string_view text);
 
 }  // namespace cab

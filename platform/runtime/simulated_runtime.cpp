@@ -104,14 +104,16 @@ public:
         return outcome;
     }
 
-    HResult assign(std::string_view name, const Variant& value) {
+    // A write of the page is kept in the list of writes; one of the host's (a scenario, the
+    // simulator's own editing) is not.
+    HResult assign(std::string_view name, const Variant& value, bool byPage = true) {
         auto it = store_->variables.find(name);
         if (it == store_->variables.end())
             return failWithInfo(hr::InvalidArg, "Unknown process variable '" + std::string(name) + "'");
         auto converted = changeType(value, it->second.type());
         if (!converted.ok()) return converted.error == 6 ? hr::Overflow : hr::TypeMismatch;
         it->second = converted.value;
-        store_->writes.push_back(VariableWrite{std::string(name), value.type(), converted.value});
+        if (byPage) store_->writes.push_back(VariableWrite{std::string(name), value.type(), converted.value});
         return hr::Ok;
     }
 
@@ -288,7 +290,7 @@ void SimulatedRuntime::define(std::string name, Variant initial) {
 bool SimulatedRuntime::defined(std::string_view name) const { return store_->variables.count(name) != 0; }
 
 HResult SimulatedRuntime::assign(std::string_view name, const Variant& value) {
-    return SimVariableAccess(store_).assign(name, value);
+    return SimVariableAccess(store_).assign(name, value, false);
 }
 
 std::optional<Variant> SimulatedRuntime::value(std::string_view name) const {
@@ -299,6 +301,7 @@ std::optional<Variant> SimulatedRuntime::value(std::string_view name) const {
 
 const std::map<std::string, Variant, std::less<>>& SimulatedRuntime::variables() const { return store_->variables; }
 const std::vector<VariableWrite>& SimulatedRuntime::writes() const { return store_->writes; }
+void SimulatedRuntime::clearWrites() { store_->writes.clear(); }
 const std::vector<std::int16_t>& SimulatedRuntime::screenRequests() const { return store_->screens; }
 
 void SimulatedRuntime::setAlarmCounts(std::int16_t group, std::int16_t kind, AlarmCounts counts) {

@@ -40,11 +40,14 @@ public:
     // Process variables. A variable's type is fixed by its definition; writes convert to it.
     void define(std::string name, Variant initial);
     [[nodiscard]] bool defined(std::string_view name) const;
-    // Writes as SetValue does: ok, hr::InvalidArg for an unknown name, or the conversion's failure.
+    // Writes as SetValue does, but as the host: ok, hr::InvalidArg for an unknown name, or the
+    // conversion's failure. Such writes are not among writes().
     [[nodiscard]] HResult assign(std::string_view name, const Variant& value);
     [[nodiscard]] std::optional<Variant> value(std::string_view name) const;
     [[nodiscard]] const std::map<std::string, Variant, std::less<>>& variables() const;
+    // The page's writes, in order.
     [[nodiscard]] const std::vector<VariableWrite>& writes() const;
+    void clearWrites();
 
     [[nodiscard]] const std::vector<std::int16_t>& screenRequests() const;
 

@@ -8,6 +8,8 @@ protected:
     void SetUp() override {
         PageTest::SetUp();
         createPage();
+        // Enough alarms that the strip itself never ends a test here.
+        alarmInfo().setAlarms(std::vector<ctl::AlarmLine>(8, ctl::AlarmLine{"Fault", "", {}}));
     }
     void press(std::int16_t key) { footer().raiseClick(key); }
     std::vector<std::string> alarmInfoCalls() {

@@ -19,15 +19,15 @@ TEST_F(HeaderEventsTest, PresenceSwitchesKeysOneAndTwoThenPolls) {
     ASSERT_GE(puts.size(), 2u);
     EXPECT_EQ(puts[0].args[0].type, vt::UI1);
     EXPECT_EQ(puts[0].args[1].type, vt::Bool);
-    EXPECT_EQ(station.calls("RuntimeService", "QueryState").size(), 7u) << "one poll";
+    EXPECT_EQ(station.calls("RuntimeService", "QueryState").size(), 6u) << "one poll";
 
     header().raiseEventsPresent();
-    EXPECT_EQ(station.calls("RuntimeService", "QueryState").size(), 14u) << "twice in a row polls twice";
+    EXPECT_EQ(station.calls("RuntimeService", "QueryState").size(), 12u) << "twice in a row polls twice";
 
     header().raiseEventsGone();
     EXPECT_FALSE(footer().key(1).enabled);
     EXPECT_FALSE(footer().key(2).enabled);
-    EXPECT_EQ(station.calls("RuntimeService", "QueryState").size(), 21u);
+    EXPECT_EQ(station.calls("RuntimeService", "QueryState").size(), 18u);
 }
 
 TEST_F(HeaderEventsTest, HighAlarmStoresBothArgumentsAndDoesNothingElse) {
@@ -47,7 +47,7 @@ TEST_F(HeaderEventsTest, AFailureOnKeyOneStillSwitchesKeyTwoAndPolls) {
     header().raiseEventsPresent();
     EXPECT_FALSE(footer().key(1).enabled);
     EXPECT_TRUE(footer().key(2).enabled);
-    EXPECT_EQ(station.calls("RuntimeService", "QueryState").size(), 7u);
+    EXPECT_EQ(station.calls("RuntimeService", "QueryState").size(), 6u);
     EXPECT_EQ(reported(), (std::vector<std::pair<std::string, double>>{{"Header_EreignisVorhanden", 9}}));
 }
 

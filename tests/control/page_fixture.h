@@ -26,9 +26,11 @@ protected:
         MGlobal::resetModuleState();
     }
 
+    // Creates the page; what start-up did is forgotten, so a test sees only what follows.
     void createPage() {
         ASSERT_TRUE(packaging::createPage(page).ok());
         Probe::instance().clearRecords();
+        station.runtime.clearWrites();
     }
 
     template <class T>

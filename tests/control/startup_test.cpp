@@ -13,7 +13,7 @@ TEST_F(StartupTest, ReadsTheLineParametersAndPublishesItsOwnName) {
     set("parameter<.liniendisplay>", Variant::boolean(true));
     set("Ch-1.intern<.aktuelle_maschine>", Variant::i2(3));
     set("parameter<.bde_manueller_stillstand>", Variant::boolean(true));
-    createPage();
+    ASSERT_TRUE(packaging::createPage(page).ok());
     EXPECT_EQ(page->LinienDisplay, VariantTrue);
     EXPECT_EQ(page->AktuelleMaschine, 3);
     EXPECT_EQ(page->BdeManuellerStillstand, VariantTrue);

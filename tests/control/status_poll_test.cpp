@@ -166,7 +166,9 @@ TEST_F(StatusPollTest, ASteadyStateWritesNoColourAndTheSwitchesEveryRun) {
     activate({4, 5, 7, 8, 9});
     counts(1104, 0, 1, 0);
     counts(1105, 0, 0, 1);
+    for (std::int16_t group : {1107, 1108, 1109}) counts(group, 0, 0, 0);
     counts(0, 1, 1, 1);
+    counts(0, 0, 0, 0);
     poll();
     EXPECT_EQ(colourWrites(), 2u);
     poll();

@@ -19,7 +19,7 @@ protected:
     void TearDown() override { MGlobal::resetModuleState(); }
 
     void resolution(Variant width, bool arabic = false) {
-        ASSERT_TRUE(station.runtime.assign("parameter<.aufloesung>", width).ok());
+        station.runtime.define("parameter<.aufloesung>", width);
         ASSERT_TRUE(station.runtime.assign("Ch-1.param_client<.arabisch>", Variant::boolean(arabic)).ok());
         std::int16_t base = 1280;
         MGlobal::HoleAufloesung(base);

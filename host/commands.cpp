@@ -1,0 +1,36 @@
+#include "host/commands.h"
+
+#include <iostream>
+
+#include "host/life.h"
+#include "host/project.h"
+
+namespace cab::host {
+namespace {
+int code = 0;
+
+struct LifeArgs {
+    std::string project;
+    int ticks = 3;
+    bool json = false;
+};
+}  // namespace
+
+int exitCode() { return code; }
+
+void addCommands(CLI::App& app) {
+    auto life = std::make_shared<LifeArgs>();
+    CLI::App* cmd = app.add_subcommand("life", "Run one page's whole life against a project and print every call it makes");
+    cmd->add_option("--project", life->project, "the line's project folder (default: the demo line)");
+    cmd->add_option("--ticks", life->ticks, "timer ticks between show and shutdown")->check(CLI::Range(0, 100000));
+    cmd->add_flag("--json", life->json, "one JSON object per call");
+    cmd->callback([life] {
+        LifeOptions options;
+        options.project = life->project.empty() ? demoProjectFolder() : std::filesystem::path(life->project);
+        options.ticks = life->ticks;
+        options.json = life->json;
+        code = runLife(options, std::cout, std::cerr);
+    });
+}
+
+}  // namespace cab::host

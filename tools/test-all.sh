@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine, builds everything and passes every test: the unit and component
+# tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each
+# fuzzer on its seed corpus, and the browser test of the simulator.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+bash tools/install-deps.sh --browser
+
+echo "== build and test"
+bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+bash tools/build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCABINET_SANITIZE=ON -DCABINET_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+echo "== fuzz briefly on the seed corpora"
+CC=clang CXX=clang++ bash tools/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCABINET_FUZZ=ON \
+  -DBUILD_TESTING=OFF -DCABINET_BENCH=OFF
+for fuzzer in build-fuzz/fuzz/*_fuzz; do
+  name=$(basename "$fuzzer")
+  work=$(mktemp -d)
+  cp -r "fuzz/corpus/$name/." "$work/"
+  "$fuzzer" -max_total_time="${FUZZ_SECONDS:-20}" -print_final_stats=1 "$work" 2>&1 | tail -n 3
+  rm -rf "$work"
+done
+
+if [[ -x tools/browser-test.sh ]]; then
+  echo "== browser test"
+  bash tools/browser-test.sh build
+fi
+echo "== all tests passed"
