@@ -55,8 +55,8 @@ public:
     std::string& MaschinenBez(std::int32_t i);
 
 private:
-    // A child by name, fetched for the one call (the page keeps no references to its children).
-    [[nodiscard]] Ref<Dispatch> child(const char* name) const;
+    // A child by name, borrowed for the one call (the page keeps no references to its children).
+    [[nodiscard]] Dispatch* child(std::string_view name) const;
     void setKeyEnabled(std::uint8_t key, bool on) const;
     void setKeyTextNr(std::uint8_t key, std::int16_t number) const;
     void setKeyPicture(std::uint8_t key, const std::string& picture) const;

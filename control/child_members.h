@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "platform/automation/dispatch.h"
 
 // The members of the page's children as their type libraries give them: the page calls them
@@ -43,10 +45,10 @@ inline constexpr DispId TimerEvent = 0;  // event
 }  // namespace timer
 
 // The children's names on the page.
-inline constexpr const char* Fusszeile = "Fußzeile";
-inline constexpr const char* Header = "Header";
-inline constexpr const char* Timer = "Timer";
-inline constexpr const char* Ueberschrift = "Überschrift";
-inline constexpr const char* VWAlarmInfo = "VWAlarmInfo";
+inline constexpr std::string_view Fusszeile = "Fußzeile";
+inline constexpr std::string_view Header = "Header";
+inline constexpr std::string_view Timer = "Timer";
+inline constexpr std::string_view Ueberschrift = "Überschrift";
+inline constexpr std::string_view VWAlarmInfo = "VWAlarmInfo";
 
 }  // namespace cab::page

@@ -7,9 +7,9 @@
 
 namespace cab {
 
-Ref<Dispatch> Cabinet::child(const char* name) const {
-    Ref<Dispatch> c;
-    if (fw::UserControl::child(name, c).failed()) throw Failure::automation(err::ObjectNotSet);
+Dispatch* Cabinet::child(std::string_view name) const {
+    Dispatch* c = childObject(name);
+    if (!c) throw Failure::automation(err::ObjectNotSet);
     return c;
 }
 
@@ -19,34 +19,31 @@ std::string& Cabinet::MaschinenBez(std::int32_t i) {
 }
 
 void Cabinet::setKeyEnabled(std::uint8_t key, bool on) const {
-    putProperty(child(page::Fusszeile).get(), page::fusszeile::TasteEnabled, "TasteEnabled",
-                {Variant::ui1(key), Variant::boolean(on)});
+    putProperty(child(page::Fusszeile), page::fusszeile::TasteEnabled, "TasteEnabled", Variant::ui1(key), Variant::boolean(on));
 }
 
 void Cabinet::setKeyTextNr(std::uint8_t key, std::int16_t number) const {
-    putProperty(child(page::Fusszeile).get(), page::fusszeile::TasteTextNr, "TasteTextNr",
-                {Variant::ui1(key), Variant::i2(number)});
+    putProperty(child(page::Fusszeile), page::fusszeile::TasteTextNr, "TasteTextNr", Variant::ui1(key), Variant::i2(number));
 }
 
 void Cabinet::setKeyPicture(std::uint8_t key, const std::string& picture) const {
-    putProperty(child(page::Fusszeile).get(), page::fusszeile::TasteBild, "TasteBild",
-                {Variant::ui1(key), Variant::text(picture)});
+    putProperty(child(page::Fusszeile), page::fusszeile::TasteBild, "TasteBild", Variant::ui1(key), Variant::text(picture));
 }
 
 void Cabinet::setHeaderTest(bool on) const {
-    putProperty(child(page::Header).get(), page::header::TestAnzeige, "TestAnzeige", {Variant::boolean(on)});
+    putProperty(child(page::Header), page::header::TestAnzeige, "TestAnzeige", Variant::boolean(on));
 }
 
 void Cabinet::setAlarmInfoTest(bool on) const {
-    putProperty(child(page::VWAlarmInfo).get(), page::alarminfo::TestMode, "TestMode", {Variant::boolean(on)});
+    putProperty(child(page::VWAlarmInfo), page::alarminfo::TestMode, "TestMode", Variant::boolean(on));
 }
 
 void Cabinet::setTimerEnabled(bool on) const {
-    putProperty(child(page::Timer).get(), page::timer::Enabled, "Enabled", {Variant::boolean(on)});
+    putProperty(child(page::Timer), page::timer::Enabled, "Enabled", Variant::boolean(on));
 }
 
 void Cabinet::callNextTestStep() const {
-    callMethod(child(page::VWAlarmInfo).get(), page::alarminfo::NextTestStep, "NextTestStep");
+    callMethod(child(page::VWAlarmInfo), page::alarminfo::NextTestStep, "NextTestStep");
 }
 
 std::int16_t Cabinet::checkedTextNumber(std::int32_t number) {

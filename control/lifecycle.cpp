@@ -19,7 +19,7 @@ void Cabinet::UserControl_Paint() {
     g.run([&] {
         std::int32_t hdc = 0;
         throwIfFailed(getHDC(hdc), "hDC");
-        (void)callMethod(child(page::VWAlarmInfo).get(), page::alarminfo::Draw, "Draw", {Variant::i4(hdc)});
+        (void)callMethod(child(page::VWAlarmInfo), page::alarminfo::Draw, "Draw", Variant::i4(hdc));
     });
 }
 

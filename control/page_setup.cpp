@@ -51,7 +51,7 @@ void Cabinet::UserControl_Show() {
     g.run([&] { setKeyPicture(11, "Standard\\F_Exit_" + m.AufloesungText + ".gif"); });
     g.run([&] { setKeyEnabled(6, false); });
     g.run([&] { setKeyEnabled(11, true); });
-    g.run([&] { callMethod(child(page::VWAlarmInfo).get(), page::alarminfo::Start, "Start"); });
+    g.run([&] { callMethod(child(page::VWAlarmInfo), page::alarminfo::Start, "Start"); });
     g.run([&] { Timer_Timer(); });
     g.run([&] { setTimerEnabled(true); });
 }

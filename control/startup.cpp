@@ -44,9 +44,9 @@ void Cabinet::UserControl_Initialize() {
     g.run([&] { HinterDetail = toVariantBool(asBoolean(GetValue("Ch-1.param_client<.hinter_detail>"))); });
     g.run([&] { HintergrundFarbe = HinterDetail == VariantTrue ? 0xAAAAAA : 0; });
 
-    auto place = [&](const char* name, float height, float top, float width, std::int16_t adaptFont) {
+    auto place = [&](std::string_view name, float height, float top, float width, std::int16_t adaptFont) {
         g.run([&] {
-            Ref<Dispatch> objekt = child(name);
+            Ref<Dispatch> objekt(child(name));
             float left = 0;
             std::int16_t minFont = 8, baseWidth = 1280, baseTwipsX = 15, baseTwipsY = 15, fixedAlignment = 0;
             PosObjekt(objekt, height, left, top, width, adaptFont, minFont, baseWidth, baseTwipsX, baseTwipsY,
@@ -59,8 +59,7 @@ void Cabinet::UserControl_Initialize() {
 
     g.run([&] { throwIfFailed(putBackColor(HintergrundFarbe), "BackColor"); });
     g.run([&] {
-        putProperty(child(page::Ueberschrift).get(), page::ueberschrift::Background, "Background",
-                    {Variant::refI4(&HintergrundFarbe)});
+        putProperty(child(page::Ueberschrift), page::ueberschrift::Background, "Background", Variant::refI4(&HintergrundFarbe));
     });
 }
 

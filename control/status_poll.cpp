@@ -27,15 +27,14 @@ void Cabinet::Timer_Timer() {
 
     auto keyColourDiffers = [&](std::int16_t& key) {
         return g.holds([&] {
-            const Variant current = getProperty(child(page::Fusszeile).get(), page::fusszeile::TasteFarbeAktuell,
-                                                "TasteFarbeAktuell", {Variant::refI2(&key)});
+            const Variant current = getProperty(child(page::Fusszeile), page::fusszeile::TasteFarbeAktuell,
+                                                "TasteFarbeAktuell", Variant::refI2(&key));
             return asLong(current) != wanted;
         });
     };
     auto writeKeyColour = [&](std::int16_t key) {
         g.run([&] {
-            putProperty(child(page::Fusszeile).get(), page::fusszeile::TasteFarbe, "TasteFarbe",
-                        {Variant::ui1(static_cast<std::uint8_t>(key)), Variant::i4(wanted)});
+            putProperty(child(page::Fusszeile), page::fusszeile::TasteFarbe, "TasteFarbe", Variant::ui1(static_cast<std::uint8_t>(key)), Variant::i4(wanted));
         });
     };
     auto addToSums = [&] {
@@ -58,8 +57,7 @@ void Cabinet::Timer_Timer() {
     for (std::int16_t k = 4; k <= 9; ++k) {
         if (k == 6) continue;
         if (!g.holds([&] {
-                return asBoolean(getProperty(child(page::Fusszeile).get(), page::fusszeile::TasteAktiv, "TasteAktiv",
-                                             {Variant::refI2(&k)}));
+                return asBoolean(getProperty(child(page::Fusszeile), page::fusszeile::TasteAktiv, "TasteAktiv", Variant::refI2(&k)));
             }))
             continue;
         g.run([&] { wanted = Grey; });

@@ -37,7 +37,7 @@ double screenHeightFor(std::int16_t width) {
 
 Variant get(Dispatch* object, const char* member) { return callByName(object, member, InvokeKind::PropertyGet); }
 void put(Dispatch* object, const char* member, Variant value) {
-    callByName(object, member, InvokeKind::PropertyPut, {std::move(value)});
+    callByName(object, member, InvokeKind::PropertyPut, std::move(value));
 }
 
 }  // namespace

@@ -17,10 +17,20 @@ T orThrow(Converted<T>&& c) {
 }
 }  // namespace detail
 
-inline bool asBoolean(const Variant& v) { return detail::orThrow(toBoolean(v)); }
+// A value that already has the wanted type is taken as it is, without the conversion's call.
+inline bool asBoolean(const Variant& v) {
+    if (v.type() == vt::Bool) return v.boolValue() != 0;
+    return detail::orThrow(toBoolean(v));
+}
 inline std::uint8_t asByte(const Variant& v) { return detail::orThrow(toByte(v)); }
-inline std::int16_t asInteger(const Variant& v) { return detail::orThrow(toInteger(v)); }
-inline std::int32_t asLong(const Variant& v) { return detail::orThrow(toLong(v)); }
+inline std::int16_t asInteger(const Variant& v) {
+    if (v.type() == vt::I2) return v.i2();
+    return detail::orThrow(toInteger(v));
+}
+inline std::int32_t asLong(const Variant& v) {
+    if (v.type() == vt::I4) return v.i4();
+    return detail::orThrow(toLong(v));
+}
 inline float asSingle(const Variant& v) { return detail::orThrow(toSingle(v)); }
 inline double asDouble(const Variant& v) { return detail::orThrow(toDouble(v)); }
 inline std::string asText(const Variant& v) { return detail::orThrow(toText(v)); }

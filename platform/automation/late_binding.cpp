@@ -1,14 +1,13 @@
 #include "platform/automation/late_binding.h"
 
 #include <array>
+#include <new>
 #include <string>
 
 #include "platform/automation/error_info.h"
 
 namespace cab {
 namespace {
-
-constexpr std::size_t MaxArgs = 8;
 
 Failure numbered(std::int32_t number, std::string description, std::string source) {
     if (description.empty()) description = std::string(automationErrorText(number));
@@ -17,22 +16,6 @@ Failure numbered(std::int32_t number, std::string description, std::string sourc
 
 bool isControlFacility(HResult hr) {
     return (static_cast<std::uint32_t>(hr.code) & 0xFFFF0000u) == 0x800A0000u;
-}
-
-Variant invokeWith(Dispatch* object, DispId id, InvokeKind kind, std::string_view member,
-                   std::initializer_list<Variant> args) {
-    if (!object) throw Failure::automation(err::ObjectNotSet);
-    if (args.size() > MaxArgs) throw Failure::automation(err::WrongArgumentCount);
-    std::array<Variant, MaxArgs> wire;
-    std::size_t n = args.size();
-    std::size_t i = n;
-    for (const Variant& a : args) wire[--i] = a;
-    Variant result;
-    ExcepInfo excep;
-    const HResult hr = object->invoke(id, kind, std::span<Variant>(wire.data(), n),
-                                      kind == InvokeKind::PropertyPut ? nullptr : &result, &excep);
-    if (hr.failed()) throw failureOf(hr, &excep, member);
-    return result;
 }
 
 }  // namespace
@@ -55,8 +38,7 @@ Failure failureOf(HResult hr, const ExcepInfo* excep, std::string_view member) {
     return Failure::fromHresult(hr, {}, std::move(source));
 }
 
-void throwIfFailed(HResult hr, std::string_view member) {
-    if (hr.ok()) return;
+void raiseFailure(HResult hr, std::string_view member) {
     Failure f = failureOf(hr, nullptr, member);
     if (auto info = takeErrorInfo()) {
         if (!info->description.empty()) f.description = std::move(info->description);
@@ -65,17 +47,13 @@ void throwIfFailed(HResult hr, std::string_view member) {
     throw f;
 }
 
-Variant callMethod(Dispatch* object, DispId id, std::string_view member, std::initializer_list<Variant> args) {
-    return invokeWith(object, id, InvokeKind::Method, member, args);
-}
-
-Variant getProperty(Dispatch* object, DispId id, std::string_view member, std::initializer_list<Variant> index) {
-    return invokeWith(object, id, InvokeKind::PropertyGet, member, index);
-}
-
-void putProperty(Dispatch* object, DispId id, std::string_view member,
-                 std::initializer_list<Variant> indexThenValue) {
-    invokeWith(object, id, InvokeKind::PropertyPut, member, indexThenValue);
+Variant invokeWire(Dispatch* object, DispId id, InvokeKind kind, std::string_view member, std::span<Variant> wire) {
+    if (!object) throw Failure::automation(err::ObjectNotSet);
+    Variant result;
+    ExcepInfo excep;
+    const HResult hr = object->invoke(id, kind, wire, kind == InvokeKind::PropertyPut ? nullptr : &result, &excep);
+    if (hr.failed()) throw failureOf(hr, &excep, member);
+    return result;
 }
 
 DispId memberId(Dispatch* object, std::string_view name) {
@@ -83,11 +61,6 @@ DispId memberId(Dispatch* object, std::string_view name) {
     DispId id = 0;
     if (object->idOfName(name, id).failed()) throw Failure::automation(err::MemberNotSupported, std::string(name));
     return id;
-}
-
-Variant callByName(Dispatch* object, std::string_view name, InvokeKind kind, std::initializer_list<Variant> args) {
-    const DispId id = memberId(object, name);
-    return invokeWith(object, id, kind, name, args);
 }
 
 }  // namespace cab

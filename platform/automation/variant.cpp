@@ -39,85 +39,17 @@ void* Dispatch::queryInterface(const Guid& iid) {
     return Unknown::queryInterface(iid);
 }
 
-Variant::Variant(const Variant& o) { copyFrom(o); }
-Variant::Variant(Variant&& o) noexcept
-    : type_(std::exchange(o.type_, vt::Empty)), u_(o.u_), str_(std::move(o.str_)), disp_(std::move(o.disp_)) {}
-Variant& Variant::operator=(const Variant& o) {
-    if (this != &o) {
-        clear();
-        copyFrom(o);
-    }
-    return *this;
-}
-Variant& Variant::operator=(Variant&& o) noexcept {
-    if (this != &o) {
-        type_ = std::exchange(o.type_, vt::Empty);
-        u_ = o.u_;
-        str_ = std::move(o.str_);
-        disp_ = std::move(o.disp_);
-    }
-    return *this;
-}
-Variant::~Variant() = default;
-
-void Variant::clear() {
-    type_ = vt::Empty;
-    str_.clear();
-    disp_ = nullptr;
-}
-
-void Variant::copyFrom(const Variant& o) {
-    type_ = o.type_;
-    u_ = o.u_;
-    if (o.type_ == vt::Bstr) str_ = o.str_;
-    if (o.type_ == vt::Dispatch) disp_ = o.disp_;
-}
-
-Variant Variant::null() {
-    Variant v;
-    v.type_ = vt::Null;
-    return v;
-}
-
-#define CAB_VARIANT_VALUE(fn, flag, member, T) \
-    Variant Variant::fn(T x) {                 \
-        Variant v;                             \
-        v.type_ = flag;                        \
-        v.u_.member = x;                       \
-        return v;                              \
-    }
-CAB_VARIANT_VALUE(i2, vt::I2, i2, std::int16_t)
-CAB_VARIANT_VALUE(i4, vt::I4, i4, std::int32_t)
-CAB_VARIANT_VALUE(r4, vt::R4, r4, float)
-CAB_VARIANT_VALUE(r8, vt::R8, r8, double)
-CAB_VARIANT_VALUE(ui1, vt::UI1, ui1, std::uint8_t)
-CAB_VARIANT_VALUE(refI2, vt::I2 | vt::ByRef, pi2, std::int16_t*)
-CAB_VARIANT_VALUE(refI4, vt::I4 | vt::ByRef, pi4, std::int32_t*)
-CAB_VARIANT_VALUE(refR8, vt::R8 | vt::ByRef, pr8, double*)
-CAB_VARIANT_VALUE(refText, vt::Bstr | vt::ByRef, pstr, std::string*)
-CAB_VARIANT_VALUE(refBool, vt::Bool | vt::ByRef, pbool, VariantBool*)
-CAB_VARIANT_VALUE(refUI1, vt::UI1 | vt::ByRef, pui1, std::uint8_t*)
-CAB_VARIANT_VALUE(refDispatch, vt::Dispatch | vt::ByRef, pdisp, Ref<Dispatch>*)
-#undef CAB_VARIANT_VALUE
-
-Variant Variant::boolean(bool x) {
-    Variant v;
-    v.type_ = vt::Bool;
-    v.u_.b = toVariantBool(x);
-    return v;
-}
-
 Variant Variant::text(std::string x) {
     Variant v;
+    v.u_.str = new std::string(std::move(x));
     v.type_ = vt::Bstr;
-    v.str_ = std::move(x);
     return v;
 }
 
 Variant Variant::dispatch(Ref<Dispatch> x) {
     Variant v;
     v.type_ = vt::Dispatch;
-    v.disp_ = std::move(x);
+    v.u_.disp = x.detach();
     return v;
 }
 
@@ -147,11 +79,11 @@ std::uint8_t Variant::ui1() const {
 }
 const std::string& Variant::text() const {
     assert(baseType() == vt::Bstr);
-    return isByRef() ? *u_.pstr : str_;
+    return isByRef() ? *u_.pstr : *u_.str;
 }
 Dispatch* Variant::dispatch() const {
     assert(baseType() == vt::Dispatch);
-    return isByRef() ? u_.pdisp->get() : disp_.get();
+    return isByRef() ? u_.pdisp->get() : u_.disp;
 }
 
 Variant Variant::dereferenced() const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/automation/dispatch.h"
 #include "platform/automation/vartype.h"
@@ -13,30 +14,53 @@ namespace cab {
 // which must outlive the variant; reading one reads through the reference.
 class Variant {
 public:
+    // The special members are inline and a variant is two words: variants cross every call of the
+    // status poll. A text lives on the heap, as an automation string does; an object is counted.
     Variant() = default;  // VT_EMPTY
-    Variant(const Variant& o);
-    Variant(Variant&& o) noexcept;
-    Variant& operator=(const Variant& o);
-    Variant& operator=(Variant&& o) noexcept;
-    ~Variant();
+    Variant(const Variant& o) { copyFrom(o); }
+    Variant(Variant&& o) noexcept : type_(o.type_), u_(o.u_) { o.type_ = vt::Empty; }
+    Variant& operator=(const Variant& o) {
+        if (this != &o) {
+            Variant copy(o);
+            swap(copy);
+        }
+        return *this;
+    }
+    Variant& operator=(Variant&& o) noexcept {
+        if (this != &o) {
+            clear();
+            type_ = o.type_;
+            u_ = o.u_;
+            o.type_ = vt::Empty;
+        }
+        return *this;
+    }
+    ~Variant() { clear(); }
 
-    static Variant null();
-    static Variant i2(std::int16_t v);
-    static Variant i4(std::int32_t v);
-    static Variant r4(float v);
-    static Variant r8(double v);
-    static Variant boolean(bool v);
-    static Variant ui1(std::uint8_t v);
+    void swap(Variant& o) noexcept {
+        std::swap(type_, o.type_);
+        std::swap(u_, o.u_);
+    }
+
+    static Variant null() { return of(vt::Null); }
+    static Variant i2(std::int16_t v) { return of(vt::I2, [&](auto& u) { u.i2 = v; }); }
+    static Variant i4(std::int32_t v) { return of(vt::I4, [&](auto& u) { u.i4 = v; }); }
+    static Variant r4(float v) { return of(vt::R4, [&](auto& u) { u.r4 = v; }); }
+    static Variant r8(double v) { return of(vt::R8, [&](auto& u) { u.r8 = v; }); }
+    static Variant boolean(bool v) { return of(vt::Bool, [&](auto& u) { u.b = toVariantBool(v); }); }
+    static Variant ui1(std::uint8_t v) { return of(vt::UI1, [&](auto& u) { u.ui1 = v; }); }
     static Variant text(std::string v);
     static Variant dispatch(Ref<Dispatch> v);
 
-    static Variant refI2(std::int16_t* p);
-    static Variant refI4(std::int32_t* p);
-    static Variant refR8(double* p);
-    static Variant refText(std::string* p);
-    static Variant refBool(VariantBool* p);
-    static Variant refUI1(std::uint8_t* p);
-    static Variant refDispatch(Ref<Dispatch>* p);
+    static Variant refI2(std::int16_t* p) { return of(vt::I2 | vt::ByRef, [&](auto& u) { u.pi2 = p; }); }
+    static Variant refI4(std::int32_t* p) { return of(vt::I4 | vt::ByRef, [&](auto& u) { u.pi4 = p; }); }
+    static Variant refR8(double* p) { return of(vt::R8 | vt::ByRef, [&](auto& u) { u.pr8 = p; }); }
+    static Variant refText(std::string* p) { return of(vt::Bstr | vt::ByRef, [&](auto& u) { u.pstr = p; }); }
+    static Variant refBool(VariantBool* p) { return of(vt::Bool | vt::ByRef, [&](auto& u) { u.pbool = p; }); }
+    static Variant refUI1(std::uint8_t* p) { return of(vt::UI1 | vt::ByRef, [&](auto& u) { u.pui1 = p; }); }
+    static Variant refDispatch(Ref<Dispatch>* p) {
+        return of(vt::Dispatch | vt::ByRef, [&](auto& u) { u.pdisp = p; });
+    }
 
     [[nodiscard]] VarType type() const { return type_; }
     [[nodiscard]] VarType baseType() const { return type_ & ~vt::ByRef; }
@@ -76,8 +100,25 @@ public:
     friend bool operator==(const Variant& a, const Variant& b);
 
 private:
-    void clear();
-    void copyFrom(const Variant& o);
+    template <class Fill = void (*)(int&)>
+    static Variant of(VarType type, Fill fill = nullptr) {
+        Variant v;
+        v.type_ = type;
+        if constexpr (!std::is_pointer_v<Fill>) fill(v.u_);
+        return v;
+    }
+
+    void clear() noexcept {
+        if (type_ == vt::Bstr) delete u_.str;
+        if (type_ == vt::Dispatch && u_.disp) u_.disp->release();
+        type_ = vt::Empty;
+    }
+    void copyFrom(const Variant& o) {
+        u_ = o.u_;
+        if (o.type_ == vt::Bstr) u_.str = new std::string(*o.u_.str);
+        if (o.type_ == vt::Dispatch && u_.disp) u_.disp->addRef();
+        type_ = o.type_;
+    }
 
     VarType type_ = vt::Empty;
     union {
@@ -94,9 +135,9 @@ private:
         VariantBool* pbool;
         std::uint8_t* pui1;
         Ref<Dispatch>* pdisp;
+        std::string* str;  // VT_BSTR: owned
+        Dispatch* disp;    // VT_DISPATCH: counted, or none
     } u_{};
-    std::string str_;
-    Ref<Dispatch> disp_;
 };
 
 }  // namespace cab

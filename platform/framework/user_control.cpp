@@ -88,14 +88,15 @@ HResult UserControl::getHDC(std::int32_t& handle) const {
 }
 
 HResult UserControl::child(std::string_view name, Ref<Dispatch>& out) const {
-    for (const Child& c : children_) {
-        if (c.name == name) {
-            out = c.object;
-            return hr::Ok;
-        }
-    }
-    out = nullptr;
-    return hr::InvalidArg;
+    Dispatch* object = childObject(name);
+    out = Ref<Dispatch>(object);
+    return object ? hr::Ok : hr::InvalidArg;
+}
+
+Dispatch* UserControl::childObject(std::string_view name) const {
+    for (const Child& c : children_)
+        if (c.name == name) return c.object.get();
+    return nullptr;
 }
 
 HResult UserControl::addChild(std::string name, std::string progId, const Rect& rect,

@@ -64,6 +64,8 @@ public:
     [[nodiscard]] HResult getHDC(std::int32_t& handle) const;
     // The child called `name` (a new reference each time); hr::InvalidArg when there is none.
     [[nodiscard]] HResult child(std::string_view name, Ref<Dispatch>& out) const;
+    // The same, borrowed for one call: the page holds it no longer than the statement that uses it.
+    [[nodiscard]] Dispatch* childObject(std::string_view name) const;
 
     // --- the framework's side: building the page from its layout and wiring its events
     // Creates a child by ProgID through the class registry and sites it.

@@ -17,11 +17,6 @@ std::string CallRecord::toString() const {
 
 RecordedArg recordArg(const Variant& v) { return RecordedArg{v.type(), v.describe()}; }
 
-Probe& Probe::instance() {
-    static Probe probe;
-    return probe;
-}
-
 void Probe::setRecording(bool on) { recording_ = on; }
 
 void Probe::record(CallRecord r) {

@@ -48,7 +48,11 @@ struct FaultRule {
 // every test; when nothing is recorded or armed, each hook costs one test of a flag.
 class Probe {
 public:
-    static Probe& instance();
+    // Inline: every platform call asks it whether it is watched.
+    static Probe& instance() {
+        static Probe probe;
+        return probe;
+    }
 
     void setRecording(bool on);
     [[nodiscard]] bool recording() const { return recording_; }

@@ -38,18 +38,18 @@ TEST_F(ControlsTest, FooterTakesTheKeyIndexAsByteOrIntegerByValueOrByReference) 
     auto footer = create<ctl::Footer>("TarvoFußzeile.Fußzeile");
     std::uint8_t byteKey = 4;
     std::int16_t intKey = 5;
-    putProperty(footer.get(), ctl::Footer::TasteFarbe, "TasteFarbe", {Variant::ui1(7), Variant::i4(0xFF)});
-    putProperty(footer.get(), ctl::Footer::TasteFarbe, "TasteFarbe", {Variant::refUI1(&byteKey), Variant::i4(0xFFFF)});
-    putProperty(footer.get(), ctl::Footer::TasteEnabled, "TasteEnabled", {Variant::refI2(&intKey), Variant::boolean(true)});
+    putProperty(footer.get(), ctl::Footer::TasteFarbe, "TasteFarbe", Variant::ui1(7), Variant::i4(0xFF));
+    putProperty(footer.get(), ctl::Footer::TasteFarbe, "TasteFarbe", Variant::refUI1(&byteKey), Variant::i4(0xFFFF));
+    putProperty(footer.get(), ctl::Footer::TasteEnabled, "TasteEnabled", Variant::refI2(&intKey), Variant::boolean(true));
     EXPECT_EQ(footer->key(7).color, 0xFF);
     EXPECT_EQ(footer->key(4).color, 0xFFFF);
     EXPECT_TRUE(footer->key(5).enabled);
 
-    EXPECT_EQ(getProperty(footer.get(), ctl::Footer::TasteFarbeAktuell, "TasteFarbeAktuell", {Variant::i2(4)}),
+    EXPECT_EQ(getProperty(footer.get(), ctl::Footer::TasteFarbeAktuell, "TasteFarbeAktuell", Variant::i2(4)),
               Variant::i4(0xFFFF));
-    EXPECT_EQ(getProperty(footer.get(), ctl::Footer::TasteAktiv, "TasteAktiv", {Variant::refI2(&intKey)}),
+    EXPECT_EQ(getProperty(footer.get(), ctl::Footer::TasteAktiv, "TasteAktiv", Variant::refI2(&intKey)),
               Variant::boolean(true));
-    EXPECT_EQ(getProperty(footer.get(), ctl::Footer::TasteAktiv, "TasteAktiv", {Variant::ui1(4)}),
+    EXPECT_EQ(getProperty(footer.get(), ctl::Footer::TasteAktiv, "TasteAktiv", Variant::ui1(4)),
               Variant::boolean(false));
 }
 
@@ -67,7 +67,7 @@ TEST_F(ControlsTest, FooterRefusesIndicesOutsideItsKeysAndOfOtherTypes) {
     };
     for (auto& row : rows) {
         const Failure f = failureOfCall([&] {
-            putProperty(footer.get(), ctl::Footer::TasteFarbe, "TasteFarbe", {row.index, Variant::i4(0)});
+            putProperty(footer.get(), ctl::Footer::TasteFarbe, "TasteFarbe", row.index, Variant::i4(0));
         });
         EXPECT_EQ(f.number, row.number) << row.index.describe();
     }
@@ -83,7 +83,7 @@ TEST_F(ControlsTest, MembersAreFoundByNameAndUnknownNamesFailWith438) {
         << "a property is no method";
 
     auto header = create<ctl::Header>("TarvoHeader.Header");
-    EXPECT_EQ(failureOfCall([&] { (void)callByName(header.get(), "FontClass", InvokeKind::PropertyPut, {Variant::text("x")}); })
+    EXPECT_EQ(failureOfCall([&] { (void)callByName(header.get(), "FontClass", InvokeKind::PropertyPut, Variant::text("x")); })
                   .number,
               err::MemberNotSupported);
 }
@@ -93,10 +93,10 @@ TEST_F(ControlsTest, CallsAreRecordedWithTheirTypeFlagsAndCanBeMadeToFail) {
     footer->setInstanceName("Fußzeile");
     station.fail("Fußzeile.TasteBild", -2147467259, 1);
     EXPECT_EQ(failureOfCall([&] {
-                  putProperty(footer.get(), ctl::Footer::TasteBild, "TasteBild", {Variant::ui1(3), Variant::text("a.gif")});
+                  putProperty(footer.get(), ctl::Footer::TasteBild, "TasteBild", Variant::ui1(3), Variant::text("a.gif"));
               }).number,
               -2147467259);
-    putProperty(footer.get(), ctl::Footer::TasteBild, "TasteBild", {Variant::ui1(3), Variant::text("a.gif")});
+    putProperty(footer.get(), ctl::Footer::TasteBild, "TasteBild", Variant::ui1(3), Variant::text("a.gif"));
     EXPECT_EQ(footer->key(3).picture, "a.gif");
 
     const auto calls = station.calls("Fußzeile", "TasteBild");
@@ -118,7 +118,7 @@ TEST_F(ControlsTest, AlarmInfoStepsItsTestAndSaysWhenItHasRunOut) {
                              cookie)
                     .ok());
     info->setAlarms({{"Fault 1", "AlarmH.bmp", {}}, {"Warning 2", "WarningW.bmp", {}}});
-    putProperty(info.get(), ctl::AlarmInfo::TestModeId, "TestMode", {Variant::boolean(true)});
+    putProperty(info.get(), ctl::AlarmInfo::TestModeId, "TestMode", Variant::boolean(true));
     EXPECT_EQ(info->testStep(), 1);
     (void)callMethod(info.get(), ctl::AlarmInfo::NextTestStepId, "NextTestStep");
     EXPECT_EQ(info->testStep(), 2);
