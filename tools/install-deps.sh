@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config git
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin
+  libgdk-pixbuf-2.0-dev
   nlohmann-json3-dev libcpp-httplib-dev libcli11-dev
 )
 if [[ "${1:-}" == "--browser" ]]; then
