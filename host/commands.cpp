@@ -4,6 +4,9 @@
 
 #include "host/life.h"
 #include "host/project.h"
+#include "host/project_check.h"
+#include "host/scenario.h"
+#include "host/scenario_runner.h"
 
 namespace cab::host {
 namespace {
@@ -30,6 +33,41 @@ void addCommands(CLI::App& app) {
         options.ticks = life->ticks;
         options.json = life->json;
         code = runLife(options, std::cout, std::cerr);
+    });
+
+    auto scenarioFile = std::make_shared<std::string>();
+    auto text = std::make_shared<bool>(false);
+    CLI::App* run = app.add_subcommand("run", "Run a scenario headless and print every call the page made, one JSON object per line");
+    run->add_option("SCENARIO", *scenarioFile, "the scenario file (JSON)")->required();
+    run->add_flag("--text", *text, "print lines of text instead of JSON");
+    run->callback([scenarioFile, text] {
+        ScenarioError error;
+        const auto scenario = readScenario(*scenarioFile, error);
+        if (!scenario) {
+            std::cerr << "cabinet: " << error.message << "\n";
+            code = 2;
+            return;
+        }
+        code = runScenario(*scenario, *text ? TraceFormat::Text : TraceFormat::Json, std::cout, std::cerr);
+    });
+
+    auto checked = std::make_shared<std::string>();
+    auto pageName = std::make_shared<std::string>("Orm_Cabinet");
+    CLI::App* check = app.add_subcommand("check", "Check a line's project: what the page shows on every machine at every "
+                                                  "resolution, and every problem; exit code 0 when clean, 1 when not");
+    check->add_option("PROJECT", *checked, "the line's project folder")->required();
+    check->add_option("--page", *pageName, "the page's name, as its library file is named");
+    check->callback([checked, pageName] {
+        ProjectError error;
+        const auto project = loadProject(*checked, error);
+        if (!project) {
+            std::cerr << "cabinet: " << error.message << "\n";
+            code = 2;
+            return;
+        }
+        const ProjectCheck result = checkProject(*project, *pageName);
+        std::cout << checkReport(result);
+        code = result.problems.empty() ? 0 : 1;
     });
 }
 

@@ -7,7 +7,7 @@
 namespace cab::host {
 namespace {
 
-nlohmann::json argJson(const RecordedArg& a) {
+nlohmann::ordered_json argJson(const RecordedArg& a) {
     return {{"type", varTypeName(a.type)}, {"value", a.value}};
 }
 
@@ -16,10 +16,10 @@ nlohmann::json argJson(const RecordedArg& a) {
 std::string traceText(const CallRecord& r) { return r.toString(); }
 
 std::string traceJson(const CallRecord& r) {
-    nlohmann::json j;
+    nlohmann::ordered_json j;
     j["call"] = r.component + "." + r.member;
     j["kind"] = r.kind;
-    j["args"] = nlohmann::json::array();
+    j["args"] = nlohmann::ordered_json::array();
     for (const auto& a : r.args) j["args"].push_back(argJson(a));
     if (r.result) j["result"] = argJson(*r.result);
     if (r.failure) j["failure"] = r.failure;
@@ -27,7 +27,7 @@ std::string traceJson(const CallRecord& r) {
 }
 
 std::string reportJson(const errlog::Report& r) {
-    nlohmann::json j{{"report", {{"number", r.number},
+    nlohmann::ordered_json j{{"report", {{"number", r.number},
                                  {"description", r.description},
                                  {"source", r.source},
                                  {"procedure", r.procedure},

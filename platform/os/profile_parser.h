@@ -34,6 +34,9 @@ class Profile {
     // long as the profile. Never fails.
     [[nodiscard]] std::optional<std::string_view> find(std::string_view section, std::string_view key) const;
 
+    // Whether a section of that name exists (letter case ignored); never fails.
+    [[nodiscard]] bool hasSection(std::string_view section) const { return sections_.count(section) != 0; }
+
     // The number of distinct sections; never fails.
     [[nodiscard]] std::size_t sectionCount() const { return sections_.size(); }
 

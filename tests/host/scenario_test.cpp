@@ -1,0 +1,115 @@
+#include "host/scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host/scenario_runner.h"
+#include "services/module_state.h"
+
+namespace cab::host {
+namespace {
+
+std::string refusal(const std::string& text) {
+    ScenarioError error;
+    const auto s = parseScenario(text, "line.json", error);
+    EXPECT_FALSE(s) << text;
+    return error.message;
+}
+
+TEST(Scenario, MalformedScenariosAreRefusedNamingTheFileTheStepAndTheField) {
+    struct Row {
+        const char* text;
+        const char* message;
+    } rows[] = {
+        {"{", "line.json: not valid JSON"},
+        {"[]", "line.json: must be an object"},
+        {R"({"steps": 3})", "line.json: field 'steps' must be a list"},
+        {R"({"step": []})", "line.json: unknown field 'step'"},
+        {R"({"steps": [{"do": "create"}, {"do": "tick", "count": -1}]})",
+         "line.json: step 2 (tick): field 'count' must be a whole number from 0 to 100000"},
+        {R"({"steps": [{"do": "create"}, {"do": "press", "key": 12}]})",
+         "line.json: step 2 (press): field 'key' must be a whole number from 1 to 11"},
+        {R"({"steps": [{"do": "create"}, {"do": "press", "key": 3, "kee": 4}]})",
+         "line.json: step 2 (press): unknown field 'kee'"},
+        {R"({"steps": [{"do": "jump"}]})", "line.json: step 1 (jump): unknown step"},
+        {R"({"steps": [{"do": "show"}]})", "line.json: step 1 (show): there is no page; create it first"},
+        {R"({"steps": [{"do": "create"}, {"do": "create"}]})", "line.json: step 2 (create): the page exists already"},
+        {R"({"steps": [{"do": "alarm", "group": 70000, "kind": 0}]})",
+         "line.json: step 1 (alarm): field 'group' must be a whole number from -32768 to 32767"},
+        {R"({"steps": [{"do": "fail", "call": "TasteFarbe", "number": 5}]})",
+         "line.json: step 1 (fail): field 'call' must read Component.Member"},
+        {R"({"steps": [{"do": "create"}, {"do": "event", "source": "Header", "event": "Boom"}]})",
+         "line.json: step 2 (event): no event 'Boom' of 'Header'"},
+        {R"({"variables": {"parameter<.aufloesung>": {"type": "I2", "value": 99999}}, "steps": []})",
+         "line.json: variable 'parameter<.aufloesung>': the value does not fit the type I2"},
+        {R"({"steps": [{"do": "set", "variable": "x"}]})", "line.json: step 1 (set): field 'value' is missing"},
+    };
+    for (const Row& row : rows) EXPECT_TRUE(refusal(row.text).starts_with(row.message)) << refusal(row.text);
+}
+
+class ScenarioRun : public ::testing::Test {
+protected:
+    void SetUp() override { MGlobal::resetModuleState(); }
+    void TearDown() override { MGlobal::resetModuleState(); }
+
+    int run(const std::string& text) {
+        ScenarioError error;
+        const auto s = parseScenario(text, std::string(CABINET_SOURCE_DIR) + "/tests/host/scenario.json", error);
+        EXPECT_TRUE(s) << error.message;
+        if (!s) return -1;
+        return runScenario(*s, TraceFormat::Json, out, err);
+    }
+    std::vector<std::string> lines() const {
+        std::vector<std::string> v;
+        std::istringstream in(out.str());
+        for (std::string l; std::getline(in, l);) v.push_back(l);
+        return v;
+    }
+    bool printed(const std::string& part) const { return out.str().find(part) != std::string::npos; }
+
+    std::ostringstream out, err;
+};
+
+TEST_F(ScenarioRun, TracesEveryCallWithItsTypeFlagsAndEveryReport) {
+    ASSERT_EQ(run(R"({"project": "../../examples/demo-line",
+        "steps": [{"do": "create"},
+                  {"do": "fail", "call": "Fußzeile.TasteFarbe", "number": -2147467259, "times": 1},
+                  {"do": "show"},
+                  {"do": "alarm", "group": 0, "kind": 1, "first": 1},
+                  {"do": "tick", "count": 1},
+                  {"do": "terminate"}]})"),
+              0)
+        << err.str();
+    EXPECT_TRUE(printed(R"({"step":1,"do":"create"})"));
+    EXPECT_TRUE(printed(R"({"call":"VariableAccess.GetValue","kind":"method","args":[{"type":"VT_BSTR","value":"\"parameter<.liniendisplay>\""}])"));
+    EXPECT_TRUE(printed(R"("call":"Fußzeile.TasteFarbe","kind":"put","args":[{"type":"VT_UI1","value":"10"},{"type":"VT_I4","value":"255"}],"failure":-2147467259)"));
+    EXPECT_TRUE(printed(R"({"report":{"number":-2147467259.0,"description":"Unspecified error","source":"TasteFarbe","procedure":"Timer_Timer","first":true}})"));
+    EXPECT_TRUE(printed(R"({"call":"ErrorLog.CloseMe")")) << "the report opened the log, shutdown closes it";
+}
+
+TEST_F(ScenarioRun, ASetThatDoesNotFitItsVariableIsRefusedBeforeAnythingRuns) {
+    EXPECT_EQ(run(R"({"project": "../../examples/demo-line",
+        "steps": [{"do": "create"}, {"do": "set", "variable": "parameter<.aufloesung>", "value": "wide"}]})"),
+              2);
+    EXPECT_EQ(out.str(), "") << "nothing ran";
+    EXPECT_NE(err.str().find("step 2 (set): the value \"wide\" does not fit the type VT_I2"), std::string::npos) << err.str();
+}
+
+TEST_F(ScenarioRun, AMissingProjectIsRefused) {
+    EXPECT_EQ(run(R"({"project": "no-such-folder", "steps": []})"), 2);
+    EXPECT_NE(err.str().find("no such project folder"), std::string::npos);
+}
+
+TEST_F(ScenarioRun, APressedKeyThatIsOffDoesNothing) {
+    ASSERT_EQ(run(R"({"project": "../../examples/demo-line",
+        "steps": [{"do": "create"}, {"do": "press", "key": 1}, {"do": "event", "source": "Fußzeile", "event": "TasteClick", "key": 1}]})"),
+              0);
+    const auto all = lines();
+    EXPECT_TRUE(printed(R"({"note":"key 1 is switched off: nothing happens"})"));
+    EXPECT_TRUE(printed(R"({"call":"RuntimeService.OpenScreen","kind":"method","args":[{"type":"VT_I2","value":"1101"}]})"))
+        << "the raised event reaches the page even so";
+}
+
+}  // namespace
+}  // namespace cab::host
