@@ -186,10 +186,11 @@ public:
 int main(int argc, char** argv) {
     // Repeated, so that the ratios compare medians rather than one noisy run each.
     std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=7";
+    std::string repetitions = "--benchmark_repetitions=9";
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
     bool given = false;
     for (char* a : args) given = given || std::string(a).starts_with("--benchmark_repetitions");
-    if (!given) args.push_back(repetitions.data());
+    if (!given) args.push_back(repetitions.data()), args.push_back(interleaving.data());
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     cab::RatioReporter reporter;

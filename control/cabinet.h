@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/automation/dispatch.h"
+#include "platform/automation/failure.h"
 #include "platform/automation/vartype.h"
 #include "platform/framework/user_control.h"
 
@@ -56,7 +57,10 @@ public:
 
 private:
     // A child by name, borrowed for the one call (the page keeps no references to its children).
-    [[nodiscard]] Dispatch* child(std::string_view name) const;
+    [[nodiscard]] Dispatch* child(std::string_view name) const {
+        if (Dispatch* c = childObject(name)) return c;
+        throw Failure::automation(err::ObjectNotSet);
+    }
     void setKeyEnabled(std::uint8_t key, bool on) const;
     void setKeyTextNr(std::uint8_t key, std::int16_t number) const;
     void setKeyPicture(std::uint8_t key, const std::string& picture) const;

@@ -7,12 +7,6 @@
 
 namespace cab {
 
-Dispatch* Cabinet::child(std::string_view name) const {
-    Dispatch* c = childObject(name);
-    if (!c) throw Failure::automation(err::ObjectNotSet);
-    return c;
-}
-
 std::string& Cabinet::MaschinenBez(std::int32_t i) {
     if (i < 1 || i > 5) throw Failure::automation(err::SubscriptOutOfRange);
     return MaschinenBezStorage[static_cast<std::size_t>(i - 1)];

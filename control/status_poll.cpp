@@ -25,16 +25,27 @@ void Cabinet::Timer_Timer() {
     std::int32_t first = 0;
     std::int32_t second = 0;
 
+    // The footer as the page's own child, for this run: each call on it still fails on its own (91)
+    // when the page has none.
+    Dispatch* const footerOrNone = childObject(page::Fusszeile);
+    auto footer = [footerOrNone] {
+        if (!footerOrNone) throw Failure::automation(err::ObjectNotSet);
+        return footerOrNone;
+    };
+    auto switchKey = [&](std::uint8_t key, bool on) {
+        putProperty(footer(), page::fusszeile::TasteEnabled, "TasteEnabled", Variant::ui1(key), Variant::boolean(on));
+    };
+
     auto keyColourDiffers = [&](std::int16_t& key) {
         return g.holds([&] {
-            const Variant current = getProperty(child(page::Fusszeile), page::fusszeile::TasteFarbeAktuell,
+            const Variant current = getProperty(footer(), page::fusszeile::TasteFarbeAktuell,
                                                 "TasteFarbeAktuell", Variant::refI2(&key));
             return asLong(current) != wanted;
         });
     };
     auto writeKeyColour = [&](std::int16_t key) {
         g.run([&] {
-            putProperty(child(page::Fusszeile), page::fusszeile::TasteFarbe, "TasteFarbe", Variant::ui1(static_cast<std::uint8_t>(key)), Variant::i4(wanted));
+            putProperty(footer(), page::fusszeile::TasteFarbe, "TasteFarbe", Variant::ui1(static_cast<std::uint8_t>(key)), Variant::i4(wanted));
         });
     };
     auto addToSums = [&] {
@@ -45,10 +56,10 @@ void Cabinet::Timer_Timer() {
         if (g.holds([&] { return QueryState(0, 0, first, second); })) {
             if (g.holds([&] { return checkedLong(std::int64_t{checkedLong(std::int64_t{first} + second)} - SymbolGesetzt) > 0; })) {
                 g.run([&] { TestAnzahl = checkedInteger(checkedLong(std::int64_t{first} + second)); });
-                g.run([&] { setKeyEnabled(3, true); });
+                g.run([&] { switchKey(3, true); });
             } else {
                 g.run([&] { TestAnzahl = 0; });
-                g.run([&] { setKeyEnabled(3, false); });
+                g.run([&] { switchKey(3, false); });
             }
         }
     };
@@ -57,7 +68,7 @@ void Cabinet::Timer_Timer() {
     for (std::int16_t k = 4; k <= 9; ++k) {
         if (k == 6) continue;
         if (!g.holds([&] {
-                return asBoolean(getProperty(child(page::Fusszeile), page::fusszeile::TasteAktiv, "TasteAktiv", Variant::refI2(&k)));
+                return asBoolean(getProperty(footer(), page::fusszeile::TasteAktiv, "TasteAktiv", Variant::refI2(&k)));
             }))
             continue;
         g.run([&] { wanted = Grey; });
@@ -125,7 +136,7 @@ void Cabinet::Timer_Timer() {
     }
 
     // 9. Key 6 is switched on every run, so it goes off whenever nothing granted it.
-    g.run([&] { setKeyEnabled(6, key6Allowed); });
+    g.run([&] { switchKey(6, key6Allowed); });
 
     // 10. Key 3 once more, on fresh counts; this result stands.
     testKey3();

@@ -2,11 +2,6 @@
 
 namespace cab::MGlobal {
 
-ModuleState& state() {
-    static ModuleState s;
-    return s;
-}
-
 void resetModuleState() { state() = ModuleState{}; }
 
 }  // namespace cab::MGlobal

@@ -31,7 +31,11 @@ struct ModuleState {
     Ref<rt::RuntimeService> RuntimeService;
 };
 
-ModuleState& state();
+// Inline: every call on the runtime asks for it.
+inline ModuleState& state() {
+    static ModuleState s;
+    return s;
+}
 
 // Back to the state of a freshly loaded library (what unloading and loading again does).
 void resetModuleState();

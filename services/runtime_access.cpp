@@ -6,14 +6,14 @@
 
 namespace cab::MGlobal {
 
-rt::VariableAccess& variableAccess() {
+rt::VariableAccess& createVariableAccess() {
     ModuleState& m = state();
     if (!m.VariableAccess)
         m.VariableAccess = createObject<rt::VariableAccess>(rt::CLSID_VariableAccess, rt::IID_VariableAccess);
     return *m.VariableAccess;
 }
 
-rt::RuntimeService& runtimeService() {
+rt::RuntimeService& createRuntimeService() {
     ModuleState& m = state();
     if (!m.RuntimeService)
         m.RuntimeService = createObject<rt::RuntimeService>(rt::CLSID_RuntimeService, rt::IID_RuntimeService);
@@ -32,12 +32,6 @@ void SetValue(std::string_view name, const Variant& value) {
 }
 
 void OpenScreen(std::int16_t screen) { throwIfFailed(runtimeService().OpenScreen(screen), "OpenScreen"); }
-
-bool QueryState(std::int16_t group, std::int16_t kind, std::int32_t& first, std::int32_t& second) {
-    VariantBool valid = VariantFalse;
-    throwIfFailed(runtimeService().QueryState(group, kind, &first, &second, &valid), "QueryState");
-    return valid != 0;
-}
 
 std::string MapPath(std::string_view file) {
     std::string path;

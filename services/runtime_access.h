@@ -7,20 +7,34 @@
 #include "platform/automation/variant.h"
 #include "platform/runtime/runtime_service.h"
 #include "platform/runtime/variable_access.h"
+#include "platform/automation/late_binding.h"
+#include "services/module_state.h"
 
 namespace cab::MGlobal {
 
 // The shared runtime objects, created by class identity on first use and kept for the library's
 // lifetime; a failed creation fails the calling statement and is tried again at the next use.
-rt::VariableAccess& variableAccess();
-rt::RuntimeService& runtimeService();
+rt::VariableAccess& createVariableAccess();
+rt::RuntimeService& createRuntimeService();
+inline rt::VariableAccess& variableAccess() {
+    if (rt::VariableAccess* v = state().VariableAccess.get()) return *v;
+    return createVariableAccess();
+}
+inline rt::RuntimeService& runtimeService() {
+    if (rt::RuntimeService* s = state().RuntimeService.get()) return *s;
+    return createRuntimeService();
+}
 
 // Early-bound calls on them; a failed result is thrown as the calling statement's failure.
 [[nodiscard]] Variant GetValue(std::string_view name);
 void SetValue(std::string_view name, const Variant& value);
 void OpenScreen(std::int16_t screen);
 // Fills `first` and `second` as the runtime does (left alone where it has nothing) and returns valid.
-[[nodiscard]] bool QueryState(std::int16_t group, std::int16_t kind, std::int32_t& first, std::int32_t& second);
+inline bool QueryState(std::int16_t group, std::int16_t kind, std::int32_t& first, std::int32_t& second) {
+    VariantBool valid = VariantFalse;
+    throwIfFailed(runtimeService().QueryState(group, kind, &first, &second, &valid), "QueryState");
+    return valid != 0;
+}
 [[nodiscard]] std::string MapPath(std::string_view file);
 
 }  // namespace cab::MGlobal

@@ -49,8 +49,14 @@ void raiseFailure(HResult hr, std::string_view member) {
 
 Variant invokeWire(Dispatch* object, DispId id, InvokeKind kind, std::string_view member, std::span<Variant> wire) {
     if (!object) throw Failure::automation(err::ObjectNotSet);
+    // One per thread and reused: a fresh one per call costs the status poll a fifth of its time. A
+    // nested call (an event raised inside this one) is over before the callee fills it in. This
+    // library is loaded with the program, so its thread storage is reached directly.
+    __attribute__((tls_model("initial-exec"))) static thread_local ExcepInfo excep;
+    excep.code = 0;
+    excep.description.clear();
+    excep.source.clear();
     Variant result;
-    ExcepInfo excep;
     const HResult hr = object->invoke(id, kind, wire, kind == InvokeKind::PropertyPut ? nullptr : &result, &excep);
     if (hr.failed()) throw failureOf(hr, &excep, member);
     return result;

@@ -93,11 +93,6 @@ HResult UserControl::child(std::string_view name, Ref<Dispatch>& out) const {
     return object ? hr::Ok : hr::InvalidArg;
 }
 
-Dispatch* UserControl::childObject(std::string_view name) const {
-    for (const Child& c : children_)
-        if (c.name == name) return c.object.get();
-    return nullptr;
-}
 
 HResult UserControl::addChild(std::string name, std::string progId, const Rect& rect,
                               std::span<const StoredSetting> settings) {

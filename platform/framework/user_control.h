@@ -65,7 +65,13 @@ public:
     // The child called `name` (a new reference each time); hr::InvalidArg when there is none.
     [[nodiscard]] HResult child(std::string_view name, Ref<Dispatch>& out) const;
     // The same, borrowed for one call: the page holds it no longer than the statement that uses it.
-    [[nodiscard]] Dispatch* childObject(std::string_view name) const;
+    // Inline: the status poll asks for its footer a dozen times a second.
+    [[nodiscard]] Dispatch* childObject(std::string_view name) const {
+        for (const Child& c : children_)
+            if (c.name.size() == name.size() && std::char_traits<char>::compare(c.name.data(), name.data(), name.size()) == 0)
+                return c.object.get();
+        return nullptr;
+    }
 
     // --- the framework's side: building the page from its layout and wiring its events
     // Creates a child by ProgID through the class registry and sites it.
