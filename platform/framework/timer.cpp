@@ -14,7 +14,7 @@ constexpr MemberInfo members[] = {
 Timer::Timer() : TableDispatch("Timer", "Timer", members) {}
 
 Timer::~Timer() {
-    if (timerId_) UiLoop::current().stopTimer(timerId_);
+    if (timerId_) loop_->stopTimer(timerId_);
 }
 
 void* Timer::queryInterface(const Guid& iid) {
@@ -42,11 +42,11 @@ void Timer::setInterval(std::int32_t ms) {
 }
 
 void Timer::reschedule() {
-    UiLoop& loop = UiLoop::current();
-    if (timerId_) loop.stopTimer(timerId_);
+    if (timerId_) loop_->stopTimer(timerId_);
     timerId_ = 0;
     if (enabled_ && interval_ > 0) {
-        timerId_ = loop.startTimer(interval_, [this] {
+        loop_ = &UiLoop::current();
+        timerId_ = loop_->startTimer(interval_, [this] {
             // The sink may release the page, and the page this timer.
             Ref<Timer> keep(this);
             sinks_.raise(TimerEvent, {});

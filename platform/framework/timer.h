@@ -3,6 +3,7 @@
 #include "platform/automation/table_dispatch.h"
 #include "platform/framework/events.h"
 #include "platform/framework/site.h"
+#include "platform/framework/ui_loop.h"
 
 namespace cab::fw {
 
@@ -36,6 +37,7 @@ private:
     bool enabled_ = true;
     std::int32_t interval_ = 0;
     int timerId_ = 0;
+    UiLoop* loop_ = nullptr;  // the loop the running timer is on
     EventConnections sinks_;
 };
 

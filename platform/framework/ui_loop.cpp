@@ -17,8 +17,10 @@ UiLoop::UiLoop(ClockMode mode) : mode_(mode), realStart_(steadyMs()) {}
 
 UiLoop& UiLoop::current() {
     if (installed) return *installed;
-    thread_local UiLoop fallback;
-    return fallback;
+    // Never destroyed: timers of objects that outlive the thread's other storage still stop on it.
+    thread_local UiLoop* fallback = nullptr;
+    if (!fallback) fallback = new UiLoop;
+    return *fallback;
 }
 
 void UiLoop::install(UiLoop* loop) { installed = loop; }
