@@ -8,6 +8,11 @@ jobs=$(nproc)
 
 bash tools/install-deps.sh --browser
 
+# Tests never write into the user's own log or registry.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export CABINET_LOG_DIR="$scratch/log" CABINET_REGISTRY="$scratch/registry.txt"
+
 echo "== build and test"
 bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build --output-on-failure -j"$jobs"
