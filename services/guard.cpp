@@ -9,7 +9,8 @@ namespace cab {
 void Guard::report(const Failure& failure) const {
     double number = failure.number;
     std::string description = failure.description;
-    std::string source = failure.source;
+    // The run-time names the page's project as the source of the page's own failures.
+    std::string source = failure.source.empty() ? std::string("XOrm_Cabinet") : failure.source;
     std::string procedure = procedure_;
     MGlobal::ErrMessage(number, description, source, procedure);
 }

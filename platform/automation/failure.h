@@ -32,8 +32,9 @@ struct Failure {
     std::string description;
     std::string source;
 
-    // One of the page's own failures, with automation's usual English text.
-    static Failure automation(std::int32_t number, std::string source = "Orm_Cabinet");
+    // One of the caller's own failures, with automation's usual English text; without a source the
+    // procedure that reports it names its own project.
+    static Failure automation(std::int32_t number, std::string source = {});
     // A failed call: the HRESULT itself is the number.
     static Failure fromHresult(HResult hr, std::string description, std::string source);
 
