@@ -38,8 +38,9 @@ void AlarmInfo::invokeMember(const MemberInfo& member, InvokeKind kind, Argument
             if (!testMode_) return;
             ++testStep_;
             changed();
-            // A test that has shown every alarm is over; the strip says so.
-            if (testStep_ > static_cast<int>(alarms_.size())) raiseEndOfTestMode();
+            // A test that has shown every alarm of the strip is over; the strip says so. An empty
+            // strip has nothing to run out of and leaves the end to the page.
+            if (!alarms_.empty() && testStep_ > static_cast<int>(alarms_.size())) raiseEndOfTestMode();
             return;
     }
 }
