@@ -22,7 +22,8 @@ bash tools/build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCABINET_SANITIZE=O
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
 echo "== fuzz briefly on the seed corpora"
-CC=clang CXX=clang++ bash tools/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCABINET_FUZZ=ON \
+fuzzers=$(cd fuzz && ls ./*_fuzz.cpp | sed 's|^\./||; s|\.cpp$||' | tr '\n' ' ')
+BUILD_TARGETS="$fuzzers" CC=clang CXX=clang++ bash tools/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCABINET_FUZZ=ON \
   -DBUILD_TESTING=OFF -DCABINET_BENCH=OFF
 for fuzzer in build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$fuzzer")
