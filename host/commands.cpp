@@ -4,6 +4,7 @@
 
 #include "host/life.h"
 #include "host/project.h"
+#include "host/serve_command.h"
 
 namespace cab::host {
 namespace {
@@ -31,6 +32,7 @@ void addCommands(CLI::App& app) {
         options.json = life->json;
         code = runLife(options, std::cout, std::cerr);
     });
+    addServeCommand(app, code);
 }
 
 }  // namespace cab::host
