@@ -212,10 +212,10 @@ void Simulator::showMessageBox(const std::string& text) {
     const int id = nextBoxId_++;
     openBoxes_.push_back(Box{id, text});
     log(boxes_, {{"id", id}, {"text", text}, {"shownAtMs", wallClockMs()}, {"closedAtMs", nullptr}});
-    // The request that led here gets its answer now; the box waits for another one, its OK.
-    bridge_.answerEarly(Reply::ok({{"messageBox", {{"id", id}, {"text", text}}}}));
     markChanged();
     publish();
+    // The request that led here gets its answer now; the box waits for another one, its OK.
+    bridge_.answerEarly(Reply::ok({{"messageBox", {{"id", id}, {"text", text}}}}));
     const auto isOpen = [this, id] {
         return std::any_of(openBoxes_.begin(), openBoxes_.end(), [id](const Box& b) { return b.id == id; });
     };

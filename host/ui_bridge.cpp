@@ -52,8 +52,10 @@ Reply UiBridge::call(std::function<Reply()> work, std::chrono::milliseconds time
             reply = Reply::error(500, std::string("the simulator failed: ") + e.what());
         }
         working_.pop_back();
-        pending->answer(reply);
+        // What the work changed is published before it is answered: whoever hears the answer finds
+        // the new state.
         if (afterWork_) afterWork_();
+        pending->answer(reply);
     });
     std::unique_lock lock(pending->mutex);
     if (!pending->answered.wait_for(lock, timeout, [&] { return pending->reply.has_value(); }))

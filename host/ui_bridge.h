@@ -39,7 +39,7 @@ public:
     // work opened answers this way, so the browser is not kept waiting until the box is closed.
     void answerEarly(const Reply& reply);
 
-    // UI thread: called after every piece of posted work.
+    // UI thread: called after every piece of posted work, before its answer goes out.
     void setAfterWork(std::function<void()> hook) { afterWork_ = std::move(hook); }
 
     // Every waiting and every later call answers 503: the simulator is shutting down.

@@ -101,6 +101,8 @@ struct WebServer::Impl {
 
 void WebServer::Impl::routes() {
     server.set_payload_max_length(MaxBodyBytes);
+    // Each event goes out as it is written, not held back for the next.
+    server.set_tcp_nodelay(true);
     server.set_keep_alive_timeout(2);
     server.set_read_timeout(5);
     server.set_write_timeout(5);

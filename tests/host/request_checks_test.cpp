@@ -56,7 +56,9 @@ TEST(RequestChecks, RefusalsBeforeRouting) {
     for (const Case& c : cases) {
         const auto r = refusal(c.facts, address);
         EXPECT_EQ(r ? r->status : 0, c.status) << c.what;
-        if (r) EXPECT_FALSE(r->message.empty()) << c.what;
+        if (r) {
+            EXPECT_FALSE(r->message.empty()) << c.what;
+        }
     }
 }
 

@@ -233,7 +233,9 @@ TEST_F(ServerTest, RefusesBadFieldsWithTheFieldNamed) {
 }
 
 TEST_F(ServerTest, PicturesOnlyFromInsideTheProjectFolder) {
-    std::filesystem::create_symlink("/etc/hostname", project.path() / "Standard" / "out.bmp");
+    const test::ProjectFolder outside;
+    outside.write("secret.bmp", test::tinyBitmap());
+    std::filesystem::create_symlink(outside.path() / "secret.bmp", project.path() / "Standard" / "out.bmp");
     struct Case {
         const char* name;
         int status;
@@ -390,7 +392,9 @@ TEST_F(ServerTest, ArabicMirrorsThePageThroughItsVariable) {
     EXPECT_EQ(s["page"]["caption"]["text"], "خزانة التحكم");
     EXPECT_EQ(key(s, 11)["text"], "خروج");
     for (const json& v : s["variables"])
-        if (v["name"] == "Ch-1.param_client<.arabisch>") EXPECT_EQ(v["value"], true);
+        if (v["name"] == "Ch-1.param_client<.arabisch>") {
+            EXPECT_EQ(v["value"], true);
+        }
 }
 
 TEST_F(ServerTest, TheEventStreamSendsTheWholePageAndThenEachChange) {
