@@ -9,8 +9,10 @@ rt::AlarmCounts countWhere(const std::vector<Alarm>& alarms, auto belongs) {
     rt::AlarmCounts c;
     for (const Alarm& a : alarms) {
         if (!belongs(a)) continue;
-        if (a.severity == AlarmSeverity::Fault) ++c.first;
-        else ++c.second;
+        if (a.severity == AlarmSeverity::Fault)
+            ++c.first;
+        else
+            ++c.second;
     }
     return c;
 }
@@ -40,7 +42,9 @@ void AlarmList::setOverride(std::int16_t group, std::int16_t kind, rt::AlarmCoun
     overrides_[{group, kind}] = counts;
 }
 
-bool AlarmList::clearOverride(std::int16_t group, std::int16_t kind) { return overrides_.erase({group, kind}) != 0; }
+bool AlarmList::clearOverride(std::int16_t group, std::int16_t kind) {
+    return overrides_.erase({group, kind}) != 0;
+}
 
 std::optional<rt::AlarmCounts> AlarmList::counts(std::int16_t group, std::int16_t kind) const {
     if (auto it = overrides_.find({group, kind}); it != overrides_.end()) return it->second;
@@ -51,17 +55,22 @@ std::optional<rt::AlarmCounts> AlarmList::listCounts(std::int16_t group, std::in
     if (group == 0) {
         switch (kind) {
             case 0:
-            case 1: return countWhere(alarms_, [](const Alarm&) { return true; });
+            case 1:
+                return countWhere(alarms_, [](const Alarm&) { return true; });
             case 2: {
-                const auto standstills = countWhere(alarms_, [](const Alarm& a) { return a.group == AlarmGroup::Standstill; });
+                const auto standstills =
+                    countWhere(alarms_, [](const Alarm& a) { return a.group == AlarmGroup::Standstill; });
                 return rt::AlarmCounts{standstills.first + standstills.second, 0, true};
             }
-            default: return std::nullopt;
+            default:
+                return std::nullopt;
         }
     }
     if (kind != 0) return std::nullopt;
-    if (group == 1102) return countWhere(alarms_, [](const Alarm& a) { return a.group == AlarmGroup::Conveyor; });
-    if (group == 1106) return countWhere(alarms_, [](const Alarm& a) { return a.group == AlarmGroup::Standstill; });
+    if (group == 1102)
+        return countWhere(alarms_, [](const Alarm& a) { return a.group == AlarmGroup::Conveyor; });
+    if (group == 1106)
+        return countWhere(alarms_, [](const Alarm& a) { return a.group == AlarmGroup::Standstill; });
     for (int key : MachineKeys) {
         if (group != 1100 + key) continue;
         return countWhere(alarms_, [key](const Alarm& a) {
@@ -84,14 +93,19 @@ std::vector<std::pair<std::int16_t, std::int16_t>> AlarmList::countedPairs() {
 
 const char* groupName(AlarmGroup group) {
     switch (group) {
-        case AlarmGroup::Machine: return "machine";
-        case AlarmGroup::Conveyor: return "conveyor";
-        case AlarmGroup::Standstill: return "standstill";
+        case AlarmGroup::Machine:
+            return "machine";
+        case AlarmGroup::Conveyor:
+            return "conveyor";
+        case AlarmGroup::Standstill:
+            return "standstill";
     }
     return "machine";
 }
 
-const char* severityName(AlarmSeverity severity) { return severity == AlarmSeverity::Fault ? "fault" : "warning"; }
+const char* severityName(AlarmSeverity severity) {
+    return severity == AlarmSeverity::Fault ? "fault" : "warning";
+}
 
 std::optional<AlarmGroup> groupFromName(std::string_view name) {
     if (name == "machine") return AlarmGroup::Machine;

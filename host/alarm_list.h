@@ -41,7 +41,7 @@ inline constexpr std::array<int, 5> MachineKeys = {4, 5, 7, 8, 9};
 // An override of one (group, kind) stands in for the list's answer, counts and validity alike.
 // Other (group, kind) pairs are not the list's: the runtime answers them itself (not valid).
 class AlarmList {
-public:
+  public:
     static constexpr std::size_t MaxAlarms = 200;
 
     // Adds an alarm and gives it a new id; fails (0) when the list is full.
@@ -64,7 +64,7 @@ public:
     // Every (group, kind) the list answers, in a fixed order.
     [[nodiscard]] static std::vector<std::pair<std::int16_t, std::int16_t>> countedPairs();
 
-private:
+  private:
     std::vector<Alarm> alarms_;
     std::map<std::pair<std::int16_t, std::int16_t>, rt::AlarmCounts> overrides_;
     int nextId_ = 1;

@@ -1,7 +1,7 @@
 #include "host/page_view.h"
 
-#include <cmath>
 #include <cctype>
+#include <cmath>
 
 #include "platform/controls/alarm_info.h"
 #include "platform/controls/caption.h"
@@ -20,13 +20,20 @@ float twipsPerPixel() {
     return t > 0 ? t : 15.0f;
 }
 
-int pixels(float twips) { return static_cast<int>(std::lround(twips / twipsPerPixel())); }
-
-json rectJson(const fw::Rect& r) {
-    return {{"left", pixels(r.left)}, {"top", pixels(r.top)}, {"width", pixels(r.width)}, {"height", pixels(r.height)}};
+int pixels(float twips) {
+    return static_cast<int>(std::lround(twips / twipsPerPixel()));
 }
 
-os::Picture* asPicture(Dispatch* d) { return dynamic_cast<os::Picture*>(d); }
+json rectJson(const fw::Rect& r) {
+    return {{"left", pixels(r.left)},
+            {"top", pixels(r.top)},
+            {"width", pixels(r.width)},
+            {"height", pixels(r.height)}};
+}
+
+os::Picture* asPicture(Dispatch* d) {
+    return dynamic_cast<os::Picture*>(d);
+}
 
 json pictureJson(Dispatch* d) {
     os::Picture* p = asPicture(d);
@@ -104,7 +111,8 @@ json alarmInfoJson(const ctl::AlarmInfo& info, const fw::UserControl& page, cons
     }
     json lines = json::array();
     for (const ctl::AlarmLine& line : info.alarms())
-        lines.push_back({{"text", line.text}, {"symbol", line.symbol}, {"picture", pictureJson(line.picture.get())}});
+        lines.push_back(
+            {{"text", line.text}, {"symbol", line.symbol}, {"picture", pictureJson(line.picture.get())}});
     return {{"rect", rectJson(r)},
             {"started", info.started()},
             {"testMode", info.testMode()},
@@ -118,11 +126,16 @@ PageChildren childrenOf(const fw::UserControl& page) {
     PageChildren c;
     for (const fw::Child& child : page.children()) {
         Dispatch* d = child.object.get();
-        if (auto* f = dynamic_cast<ctl::Footer*>(d)) c.footer = f;
-        else if (auto* h = dynamic_cast<ctl::Header*>(d)) c.header = h;
-        else if (auto* cap = dynamic_cast<ctl::Caption*>(d)) c.caption = cap;
-        else if (auto* a = dynamic_cast<ctl::AlarmInfo*>(d)) c.alarmInfo = a;
-        else if (auto* t = dynamic_cast<fw::Timer*>(d)) c.timer = t;
+        if (auto* f = dynamic_cast<ctl::Footer*>(d))
+            c.footer = f;
+        else if (auto* h = dynamic_cast<ctl::Header*>(d))
+            c.header = h;
+        else if (auto* cap = dynamic_cast<ctl::Caption*>(d))
+            c.caption = cap;
+        else if (auto* a = dynamic_cast<ctl::AlarmInfo*>(d))
+            c.alarmInfo = a;
+        else if (auto* t = dynamic_cast<fw::Timer*>(d))
+            c.timer = t;
     }
     return c;
 }
@@ -132,9 +145,15 @@ std::string cssColour(std::int32_t colour) {
     if (bits & 0x80000000u) {
         // The system colours a page may keep: button face, window, window text.
         switch (bits & 0xFF) {
-            case 0x05: bits = 0xFFFFFF; break;
-            case 0x08: bits = 0x000000; break;
-            default: bits = 0xF0F0F0; break;
+            case 0x05:
+                bits = 0xFFFFFF;
+                break;
+            case 0x08:
+                bits = 0x000000;
+                break;
+            default:
+                bits = 0xF0F0F0;
+                break;
         }
     }
     static constexpr char hex[] = "0123456789abcdef";
@@ -162,10 +181,13 @@ std::optional<FontOfClass> fontOfClass(std::string_view fontClass) {
 const char* textAlignOf(int alignment) {
     switch (alignment) {
         case 1:
-        case 4: return "center";
+        case 4:
+            return "center";
         case 2:
-        case 3: return "right";
-        default: return "left";
+        case 3:
+            return "right";
+        default:
+            return "left";
     }
 }
 
@@ -197,30 +219,48 @@ nlohmann::json pageView(const fw::UserControl& page, const TextTable& texts, boo
 
 nlohmann::json variableValue(const Variant& v) {
     switch (v.baseType()) {
-        case vt::I2: return v.i2();
-        case vt::I4: return v.i4();
-        case vt::UI1: return v.ui1();
-        case vt::R4: return v.r4();
-        case vt::R8: return v.r8();
-        case vt::Bool: return v.boolValue() != 0;
-        case vt::Bstr: return v.text();
-        default: return v.describe();
+        case vt::I2:
+            return v.i2();
+        case vt::I4:
+            return v.i4();
+        case vt::UI1:
+            return v.ui1();
+        case vt::R4:
+            return v.r4();
+        case vt::R8:
+            return v.r8();
+        case vt::Bool:
+            return v.boolValue() != 0;
+        case vt::Bstr:
+            return v.text();
+        default:
+            return v.describe();
     }
 }
 
 std::string variableTypeName(VarType type) {
     switch (type & ~vt::ByRef) {
-        case vt::I2: return "I2";
-        case vt::I4: return "I4";
-        case vt::UI1: return "UI1";
-        case vt::R4: return "R4";
-        case vt::R8: return "R8";
-        case vt::Bool: return "BOOL";
-        case vt::Bstr: return "BSTR";
-        default: return varTypeName(type);
+        case vt::I2:
+            return "I2";
+        case vt::I4:
+            return "I4";
+        case vt::UI1:
+            return "UI1";
+        case vt::R4:
+            return "R4";
+        case vt::R8:
+            return "R8";
+        case vt::Bool:
+            return "BOOL";
+        case vt::Bstr:
+            return "BSTR";
+        default:
+            return varTypeName(type);
     }
 }
 
-std::string pictureUrl(std::string_view name) { return "/api/picture?name=" + percentEncoded(name); }
+std::string pictureUrl(std::string_view name) {
+    return "/api/picture?name=" + percentEncoded(name);
+}
 
 }  // namespace cab::host

@@ -28,7 +28,8 @@ std::string_view trimmed(std::string_view s) {
 bool allowedHost(std::string_view host, const ServerAddress& address) {
     const std::string port = ":" + std::to_string(address.port);
     const std::string given = lowerCase(host);
-    for (const std::string& name : {hostPart(address.bind), std::string("localhost"), std::string("127.0.0.1")})
+    for (const std::string& name :
+         {hostPart(address.bind), std::string("localhost"), std::string("127.0.0.1")})
         if (given == lowerCase(name) + port) return true;
     return false;
 }
@@ -47,7 +48,8 @@ std::optional<Refusal> refusal(const RequestFacts& facts, const ServerAddress& a
         return Refusal{403, "the request comes from a foreign origin"};
     if (facts.secFetchSite) {
         const std::string site = lowerCase(*facts.secFetchSite);
-        if (site == "cross-site" || site == "same-site") return Refusal{403, "the request comes from another site"};
+        if (site == "cross-site" || site == "same-site")
+            return Refusal{403, "the request comes from another site"};
     }
     const std::string type = lowerCase(facts.contentType.value_or(""));
     if (trimmed(std::string_view(type).substr(0, type.find(';'))) != "application/json")
@@ -56,9 +58,8 @@ std::optional<Refusal> refusal(const RequestFacts& facts, const ServerAddress& a
 }
 
 std::size_t characterCount(std::string_view utf8) {
-    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 RequestFields RequestFields::parse(std::string_view body) {
@@ -68,7 +69,9 @@ RequestFields RequestFields::parse(std::string_view body) {
     return RequestFields(std::move(parsed));
 }
 
-bool RequestFields::has(std::string_view name) const { return object_.contains(name); }
+bool RequestFields::has(std::string_view name) const {
+    return object_.contains(name);
+}
 
 const nlohmann::json& RequestFields::required(std::string_view name) const {
     auto it = object_.find(name);
@@ -79,7 +82,8 @@ const nlohmann::json& RequestFields::required(std::string_view name) const {
 std::int64_t RequestFields::integer(std::string_view name, std::int64_t min, std::int64_t max) const {
     const nlohmann::json& v = required(name);
     const std::string range = std::to_string(min) + " to " + std::to_string(max);
-    if (!v.is_number_integer()) throw FieldError("the field '" + std::string(name) + "' must be a whole number, " + range);
+    if (!v.is_number_integer())
+        throw FieldError("the field '" + std::string(name) + "' must be a whole number, " + range);
     // An unsigned number above the signed range is out of every range we take.
     if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(max))
         throw FieldError("the field '" + std::string(name) + "' must be " + range);
@@ -99,26 +103,31 @@ bool RequestFields::boolean(std::string_view name) const {
     return v.get<bool>();
 }
 
-bool RequestFields::boolean(std::string_view name, bool fallback) const { return has(name) ? boolean(name) : fallback; }
+bool RequestFields::boolean(std::string_view name, bool fallback) const {
+    return has(name) ? boolean(name) : fallback;
+}
 
 std::string RequestFields::text(std::string_view name, std::size_t maxCharacters) const {
     const nlohmann::json& v = required(name);
     if (!v.is_string()) throw FieldError("the field '" + std::string(name) + "' must be a text");
     const std::string& s = v.get_ref<const std::string&>();
     if (characterCount(s) > maxCharacters)
-        throw FieldError("the field '" + std::string(name) + "' is longer than " + std::to_string(maxCharacters) +
-                         " characters");
-    if (s.find('\0') != std::string::npos) throw FieldError("the field '" + std::string(name) + "' holds a NUL character");
+        throw FieldError("the field '" + std::string(name) + "' is longer than " +
+                         std::to_string(maxCharacters) + " characters");
+    if (s.find('\0') != std::string::npos)
+        throw FieldError("the field '" + std::string(name) + "' holds a NUL character");
     return s;
 }
 
-std::string RequestFields::text(std::string_view name, std::size_t maxCharacters, std::string fallback) const {
+std::string RequestFields::text(std::string_view name, std::size_t maxCharacters,
+                                std::string fallback) const {
     return has(name) ? text(name, maxCharacters) : std::move(fallback);
 }
 
 const nlohmann::json& RequestFields::scalar(std::string_view name) const {
     const nlohmann::json& v = required(name);
-    if (v.is_string()) (void)text(name);
+    if (v.is_string())
+        (void)text(name);
     else if (!v.is_number() && !v.is_boolean())
         throw FieldError("the field '" + std::string(name) + "' must be a number, true or false, or a text");
     return v;

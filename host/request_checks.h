@@ -50,7 +50,7 @@ struct FieldError : std::runtime_error {
 
 // Reads a request's JSON object field by field, each checked; a bad field throws FieldError naming it.
 class RequestFields {
-public:
+  public:
     // The body as a JSON object; a body that does not parse, or is not an object, throws FieldError.
     static RequestFields parse(std::string_view body);
 
@@ -61,12 +61,14 @@ public:
     [[nodiscard]] bool boolean(std::string_view name) const;
     [[nodiscard]] bool boolean(std::string_view name, bool fallback) const;
     // A text of at most `maxCharacters` characters, with no NUL in it.
-    [[nodiscard]] std::string text(std::string_view name, std::size_t maxCharacters = MaxTextCharacters) const;
-    [[nodiscard]] std::string text(std::string_view name, std::size_t maxCharacters, std::string fallback) const;
+    [[nodiscard]] std::string text(std::string_view name,
+                                   std::size_t maxCharacters = MaxTextCharacters) const;
+    [[nodiscard]] std::string text(std::string_view name, std::size_t maxCharacters,
+                                   std::string fallback) const;
     // A value that must be a number, a boolean or a text (a process variable's new value).
     [[nodiscard]] const nlohmann::json& scalar(std::string_view name) const;
 
-private:
+  private:
     explicit RequestFields(nlohmann::json object) : object_(std::move(object)) {}
     [[nodiscard]] const nlohmann::json& required(std::string_view name) const;
 

@@ -15,7 +15,9 @@ namespace cab::host {
 
 ServeSession::ServeSession() = default;
 
-ServeSession::~ServeSession() { stop(); }
+ServeSession::~ServeSession() {
+    stop();
+}
 
 bool ServeSession::start(const ServeOptions& options, std::string& error) {
     if (ui_.joinable()) {
@@ -88,9 +90,13 @@ void ServeSession::stop() {
     loop_ = nullptr;
 }
 
-std::string ServeSession::url() const { return server_ ? server_->url() : std::string(); }
+std::string ServeSession::url() const {
+    return server_ ? server_->url() : std::string();
+}
 
-int ServeSession::port() const { return server_ ? server_->address().port : 0; }
+int ServeSession::port() const {
+    return server_ ? server_->address().port : 0;
+}
 
 Reply ServeSession::onUi(std::function<Reply(Simulator&)> work) {
     if (!bridge_ || !simulator_) return Reply::error(503, "the simulator is not running");
@@ -125,7 +131,8 @@ void addServeCommand(CLI::App& app, int& exitCode) {
     auto project = std::make_shared<std::string>();
     CLI::App* cmd = app.add_subcommand("serve", "Show the page in a browser and drive it from there");
     cmd->add_option("--project", *project, "the line's project folder (default: the demo line)");
-    cmd->add_option("--port", options->port, "the port to listen on; 0 picks a free one")->check(CLI::Range(0, 65535));
+    cmd->add_option("--port", options->port, "the port to listen on; 0 picks a free one")
+        ->check(CLI::Range(0, 65535));
     cmd->add_option("--bind", options->bind, "the address to listen on");
     cmd->add_option("--language", options->language, "the language of the key texts and the caption")
         ->check(CLI::IsMember({"en", "de", "ar"}));

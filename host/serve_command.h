@@ -35,7 +35,7 @@ struct ServeOptions {
 // real clock and the page's own timer, and the web server on its threads. One at a time: the station
 // registers its classes, handlers and listeners process-wide.
 class ServeSession {
-public:
+  public:
     ServeSession();
     ~ServeSession();
     ServeSession(const ServeSession&) = delete;
@@ -52,7 +52,7 @@ public:
     // Runs `work` on the UI thread, as the server's requests do.
     [[nodiscard]] Reply onUi(std::function<Reply(Simulator&)> work);
 
-private:
+  private:
     void runUi(const ServeOptions& options, const Project& project);
 
     SnapshotHub hub_;

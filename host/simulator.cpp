@@ -34,7 +34,8 @@ std::vector<const char*> screenContext(std::int16_t screen) {
 std::string hex(std::int32_t code) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string s = "0x";
-    for (int shift = 28; shift >= 0; shift -= 4) s += digits[(static_cast<std::uint32_t>(code) >> shift) & 15];
+    for (int shift = 28; shift >= 0; shift -= 4)
+        s += digits[(static_cast<std::uint32_t>(code) >> shift) & 15];
     return s;
 }
 
@@ -47,7 +48,9 @@ Reply pngOf(const os::Picture& picture) {
     return r;
 }
 
-json arrayOf(const std::deque<json>& entries) { return json(std::vector<json>(entries.begin(), entries.end())); }
+json arrayOf(const std::deque<json>& entries) {
+    return json(std::vector<json>(entries.begin(), entries.end()));
+}
 
 Variant variantOf(const json& value) {
     if (value.is_boolean()) return Variant::boolean(value.get<bool>());
@@ -55,7 +58,8 @@ Variant variantOf(const json& value) {
         // Whole numbers beyond 32 bits go on as doubles, so that the runtime's conversion judges them.
         if (value.is_number_unsigned()) {
             const auto u = value.get<std::uint64_t>();
-            return u <= INT32_MAX ? Variant::i4(static_cast<std::int32_t>(u)) : Variant::r8(static_cast<double>(u));
+            return u <= INT32_MAX ? Variant::i4(static_cast<std::int32_t>(u))
+                                  : Variant::r8(static_cast<double>(u));
         }
         const auto n = value.get<std::int64_t>();
         return n >= INT32_MIN && n <= INT32_MAX ? Variant::i4(static_cast<std::int32_t>(n))
@@ -74,13 +78,18 @@ std::int64_t wallClockMs() {
 
 Simulator::Simulator(Station& station, UiBridge& bridge, SnapshotHub& hub, std::filesystem::path project,
                      std::string language)
-    : station_(station), bridge_(bridge), hub_(hub), project_(std::move(project)), language_(std::move(language)) {
+    : station_(station),
+      bridge_(bridge),
+      hub_(hub),
+      project_(std::move(project)),
+      language_(std::move(language)) {
     texts_ = TextTable::read(textTableFile(project_, language_));
     // The language decides the page's mirroring, through the variable the page reads at start-up.
     if (station_.runtime.defined(ArabicVariable))
         (void)station_.runtime.assign(ArabicVariable, Variant::boolean(rightToLeftLanguage(language_)));
 
-    station_.runtime.setAlarmSource([this](std::int16_t group, std::int16_t kind) { return alarms_.counts(group, kind); });
+    station_.runtime.setAlarmSource(
+        [this](std::int16_t group, std::int16_t kind) { return alarms_.counts(group, kind); });
     station_.runtime.setChangeListener([this] { onRuntimeChange(); });
     errlog::ErrorLogBook::instance().setListener([this](const errlog::Report& r) {
         log(reports_, {{"atMs", wallClockMs()},
@@ -91,15 +100,16 @@ Simulator::Simulator(Station& station, UiBridge& bridge, SnapshotHub& hub, std::
                        {"first", r.first}});
         markChanged();
     });
-    fw::setUncontainedFailureHandler([this](const std::string& where, std::int32_t number, const std::string& description) {
-        log(reports_, {{"atMs", wallClockMs()},
-                       {"number", number},
-                       {"description", description},
-                       {"source", "the platform"},
-                       {"procedure", where + " (not contained by the page)"},
-                       {"first", false}});
-        markChanged();
-    });
+    fw::setUncontainedFailureHandler(
+        [this](const std::string& where, std::int32_t number, const std::string& description) {
+            log(reports_, {{"atMs", wallClockMs()},
+                           {"number", number},
+                           {"description", description},
+                           {"source", "the platform"},
+                           {"procedure", where + " (not contained by the page)"},
+                           {"first", false}});
+            markChanged();
+        });
     os::setMessageBoxHandler([this](const std::string& text) { showMessageBox(text); });
     Probe& probe = Probe::instance();
     probe.setRecording(true);
@@ -161,7 +171,9 @@ void Simulator::stopPage() {
     markChanged();
 }
 
-void Simulator::shutDown() { shuttingDown_ = true; }
+void Simulator::shutDown() {
+    shuttingDown_ = true;
+}
 
 void Simulator::hookPage() {
     const PageChildren c = childrenOf(*page_);
@@ -230,7 +242,8 @@ void Simulator::showMessageBox(const std::string& text) {
 Reply Simulator::closeMessageBox(int id) {
     if (openBoxes_.empty()) return Reply::error(409, "no message box is open");
     if (openBoxes_.back().id != id) {
-        const bool known = std::any_of(openBoxes_.begin(), openBoxes_.end(), [id](const Box& b) { return b.id == id; });
+        const bool known =
+            std::any_of(openBoxes_.begin(), openBoxes_.end(), [id](const Box& b) { return b.id == id; });
         return known ? Reply::error(409, "message box " + std::to_string(id) + " is not the topmost one")
                      : Reply::error(404, "there is no open message box " + std::to_string(id));
     }
@@ -254,7 +267,8 @@ Reply Simulator::pressKey(int key) {
     if (!footer) return Reply::error(409, "the page has no key bar");
     const bool on = footer->key(key).enabled;
     log(events_, {{"atMs", wallClockMs()},
-                  {"what", "key " + std::to_string(key) + (on ? " pressed" : " pressed: it is switched off, nothing happens")}});
+                  {"what", "key " + std::to_string(key) +
+                               (on ? " pressed" : " pressed: it is switched off, nothing happens")}});
     markChanged();
     const bool raised = footer->press(static_cast<std::int16_t>(key));
     return Reply::ok({{"key", key}, {"raised", raised}});
@@ -267,18 +281,29 @@ Reply Simulator::raiseHeader(HeaderEvent event, std::int16_t alarm, std::int16_t
     if (!header) return Reply::error(409, "the page has no header");
     std::string what;
     switch (event) {
-        case HeaderEvent::EventsPresent: what = "header: events present"; break;
-        case HeaderEvent::EventsGone: what = "header: events gone"; break;
+        case HeaderEvent::EventsPresent:
+            what = "header: events present";
+            break;
+        case HeaderEvent::EventsGone:
+            what = "header: events gone";
+            break;
         case HeaderEvent::HighAlarm:
-            what = "header: highest alarm " + std::to_string(alarm) + " of machine " + std::to_string(machine);
+            what =
+                "header: highest alarm " + std::to_string(alarm) + " of machine " + std::to_string(machine);
             break;
     }
     log(events_, {{"atMs", wallClockMs()}, {"what", what}});
     markChanged();
     switch (event) {
-        case HeaderEvent::EventsPresent: header->raiseEventsPresent(); break;
-        case HeaderEvent::EventsGone: header->raiseEventsGone(); break;
-        case HeaderEvent::HighAlarm: header->raiseHighAlarm(alarm, machine); break;
+        case HeaderEvent::EventsPresent:
+            header->raiseEventsPresent();
+            break;
+        case HeaderEvent::EventsGone:
+            header->raiseEventsGone();
+            break;
+        case HeaderEvent::HighAlarm:
+            header->raiseHighAlarm(alarm, machine);
+            break;
     }
     return Reply::ok({{"raised", what}});
 }
@@ -302,10 +327,15 @@ Reply Simulator::setVariable(const std::string& name, const nlohmann::json& valu
     if (!current) return Reply::error(404, "there is no process variable '" + name + "'");
     const std::string type = variableTypeName(current->type());
     const HResult hr = runtime.assign(name, variantOf(value));
-    if (hr == hr::Overflow) return Reply::error(400, "the value is out of the range of " + name + ", of type " + type);
+    if (hr == hr::Overflow)
+        return Reply::error(400, "the value is out of the range of " + name + ", of type " + type);
     if (hr.failed()) return Reply::error(400, "the value does not convert to " + name + "'s type, " + type);
     const json stored = variableValue(*runtime.value(name));
-    log(writes_, {{"atMs", wallClockMs()}, {"by", "simulator"}, {"name", name}, {"passedType", type}, {"value", stored}});
+    log(writes_, {{"atMs", wallClockMs()},
+                  {"by", "simulator"},
+                  {"name", name},
+                  {"passedType", type},
+                  {"value", stored}});
     markChanged();
     return Reply::ok({{"name", name}, {"type", type}, {"value", stored}});
 }
@@ -313,7 +343,9 @@ Reply Simulator::setVariable(const std::string& name, const nlohmann::json& valu
 Reply Simulator::addAlarm(Alarm alarm) {
     if (auto refused = refusedWhileModal()) return *refused;
     const int id = alarms_.add(std::move(alarm));
-    if (id == 0) return Reply::error(409, "the alarm list is full (" + std::to_string(AlarmList::MaxAlarms) + " alarms)");
+    if (id == 0)
+        return Reply::error(409,
+                            "the alarm list is full (" + std::to_string(AlarmList::MaxAlarms) + " alarms)");
     log(events_, {{"atMs", wallClockMs()}, {"what", "alarm " + std::to_string(id) + " added"}});
     markChanged();
     applyAlarmsToStrip();
@@ -346,7 +378,8 @@ Reply Simulator::setOverride(std::int16_t group, std::int16_t kind, rt::AlarmCou
 
 Reply Simulator::clearOverride(std::int16_t group, std::int16_t kind) {
     if (!alarms_.clearOverride(group, kind))
-        return Reply::error(404, "there is no override of group " + std::to_string(group) + ", kind " + std::to_string(kind));
+        return Reply::error(
+            404, "there is no override of group " + std::to_string(group) + ", kind " + std::to_string(kind));
     markChanged();
     return Reply::ok({{"group", group}, {"kind", kind}, {"tick", ticks_}});
 }
@@ -379,10 +412,13 @@ void Simulator::applyAlarmsToStrip() {
         line.text = a.text;
         if (line.text.empty()) {
             std::string source = "Line";
-            if (a.group == AlarmGroup::Conveyor) source = "Conveyors";
-            else if (a.group == AlarmGroup::Standstill) source = "Manual standstill";
+            if (a.group == AlarmGroup::Conveyor)
+                source = "Conveyors";
+            else if (a.group == AlarmGroup::Standstill)
+                source = "Manual standstill";
             if (a.machine >= 1) {
-                const auto name = station_.runtime.value("parameter<.maschinenbez_" + std::to_string(a.machine) + ">");
+                const auto name =
+                    station_.runtime.value("parameter<.maschinenbez_" + std::to_string(a.machine) + ">");
                 const std::string machine = name && name->baseType() == vt::Bstr && !name->text().empty()
                                                 ? name->text()
                                                 : "machine " + std::to_string(a.machine);
@@ -407,10 +443,12 @@ void Simulator::applyAlarmsToStrip() {
 Reply Simulator::pictureNamed(const std::string& name) {
     std::string path;
     if (station_.runtime.mapPath(name, path).failed())
-        return Reply::error(403, "MapPath refuses '" + name + "': the name is empty or leaves the project folder");
+        return Reply::error(403,
+                            "MapPath refuses '" + name + "': the name is empty or leaves the project folder");
     Ref<os::Picture> picture;
     const HResult hr = os::loadPicture(path, picture, os::screenMetrics().dotsPerInchX());
-    if (hr == hr::FileNotFound) return Reply::error(404, "there is no picture '" + name + "' in the project folder");
+    if (hr == hr::FileNotFound)
+        return Reply::error(404, "there is no picture '" + name + "' in the project folder");
     if (hr.failed() || !picture) return Reply::error(422, "'" + name + "' is not a picture the loader reads");
     return pngOf(*picture);
 }
@@ -442,12 +480,14 @@ json Simulator::view() const {
     v["pageError"] = pageError_.empty() ? json(nullptr) : json(pageError_);
     const auto name = station_.runtime.value(PageNameVariable);
     v["pageName"] = name && name->baseType() == vt::Bstr ? json(name->text()) : json(nullptr);
-    v["messageBox"] = openBoxes_.empty() ? json(nullptr)
-                                         : json{{"id", openBoxes_.back().id}, {"text", openBoxes_.back().text}};
+    v["messageBox"] = openBoxes_.empty()
+                          ? json(nullptr)
+                          : json{{"id", openBoxes_.back().id}, {"text", openBoxes_.back().text}};
 
     json variables = json::array();
     for (const auto& [n, value] : station_.runtime.variables())
-        variables.push_back({{"name", n}, {"type", variableTypeName(value.type())}, {"value", variableValue(value)}});
+        variables.push_back(
+            {{"name", n}, {"type", variableTypeName(value.type())}, {"value", variableValue(value)}});
     v["variables"] = std::move(variables);
 
     json alarms = json::array();

@@ -24,10 +24,11 @@ enum class HeaderEvent { EventsPresent, EventsGone, HighAlarm };
 // statistics answer from, the logs beside the page and the modal message boxes. Everything here runs
 // on the UI thread; after every change it hands a snapshot of the whole state to the hub.
 class Simulator {
-public:
+  public:
     static constexpr std::size_t LogLength = 100;
 
-    Simulator(Station& station, UiBridge& bridge, SnapshotHub& hub, std::filesystem::path project, std::string language);
+    Simulator(Station& station, UiBridge& bridge, SnapshotHub& hub, std::filesystem::path project,
+              std::string language);
     ~Simulator();
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
@@ -72,7 +73,7 @@ public:
     [[nodiscard]] bool modal() const { return !openBoxes_.empty(); }
     [[nodiscard]] const Ref<fw::UserControl>& page() const { return page_; }
 
-private:
+  private:
     struct Box {
         int id;
         std::string text;

@@ -11,7 +11,7 @@ namespace cab::host {
 // The latest page snapshot and the latest tick, handed from the UI thread to every event stream.
 // A stream that falls behind skips to the newest: each snapshot is the whole page.
 class SnapshotHub {
-public:
+  public:
     struct Seen {
         std::uint64_t snapshot = 0;
         std::uint64_t tick = 0;
@@ -31,7 +31,7 @@ public:
     void close();
     [[nodiscard]] bool closed() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::string snapshot_;

@@ -28,7 +28,8 @@ TextTable TextTable::parse(std::string_view content) {
         content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
         if (line.empty() || line.front() == '#') continue;
         const std::size_t eq = line.find('=');
-        const std::string_view key = eq == std::string_view::npos ? std::string_view{} : trimmed(line.substr(0, eq));
+        const std::string_view key =
+            eq == std::string_view::npos ? std::string_view{} : trimmed(line.substr(0, eq));
         if (key.empty()) {
             ++table.skipped_;
             continue;
@@ -71,6 +72,8 @@ bool knownLanguage(std::string_view language) {
     return false;
 }
 
-bool rightToLeftLanguage(std::string_view language) { return language == "ar"; }
+bool rightToLeftLanguage(std::string_view language) {
+    return language == "ar";
+}
 
 }  // namespace cab::host

@@ -13,7 +13,7 @@ namespace cab::host {
 // ("@Orm_Cabinet.0"). Blank lines and lines starting with '#' are skipped; blanks around key and text
 // are not part of them. A missing file is an empty table: the simulator then shows the keys' numbers.
 class TextTable {
-public:
+  public:
     TextTable() = default;
 
     // Reads `file`; lines without '=' are skipped and counted.
@@ -29,13 +29,14 @@ public:
     // Nothing found gives the number in brackets, or nothing for a key without a number.
     [[nodiscard]] std::string keyText(int key, int textNumber) const;
 
-private:
+  private:
     std::map<std::string, std::string, std::less<>> texts_;
     int skipped_ = 0;
 };
 
 // The table of `language` ("en", "de", "ar") in a project folder: texts/<language>.txt.
-[[nodiscard]] std::filesystem::path textTableFile(const std::filesystem::path& project, std::string_view language);
+[[nodiscard]] std::filesystem::path textTableFile(const std::filesystem::path& project,
+                                                  std::string_view language);
 
 // The languages the simulator offers; Arabic is written right to left.
 [[nodiscard]] bool knownLanguage(std::string_view language);

@@ -27,13 +27,14 @@ struct Reply {
 // How the server's threads reach the page: they post work to the UI loop and wait for its reply. The
 // page and its controls are only ever touched by that work, on the UI thread.
 class UiBridge {
-public:
+  public:
     explicit UiBridge(fw::UiLoop& loop) : loop_(loop) {}
     UiBridge(const UiBridge&) = delete;
     UiBridge& operator=(const UiBridge&) = delete;
 
     // Any thread: runs `work` on the UI thread and waits for its reply, at most `timeout` (503 then).
-    [[nodiscard]] Reply call(std::function<Reply()> work, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    [[nodiscard]] Reply call(std::function<Reply()> work,
+                             std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     // UI thread: answers the call whose work runs now, before that work returns. A modal box that the
     // work opened answers this way, so the browser is not kept waiting until the box is closed.
@@ -45,7 +46,7 @@ public:
     // Every waiting and every later call answers 503: the simulator is shutting down.
     void stop();
 
-private:
+  private:
     struct Pending;
 
     fw::UiLoop& loop_;

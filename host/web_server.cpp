@@ -1,6 +1,7 @@
 #include "host/web_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <map>
@@ -23,8 +24,10 @@ constexpr std::size_t PictureCacheEntries = 128;
 void send(httplib::Response& res, const Reply& reply) {
     res.status = reply.status;
     res.set_header("Cache-Control", "no-store");
-    if (!reply.contentType.empty()) res.set_content(reply.bytes, reply.contentType);
-    else res.set_content(reply.body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+    if (!reply.contentType.empty())
+        res.set_content(reply.bytes, reply.contentType);
+    else
+        res.set_content(reply.body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
 std::optional<std::string> header(const httplib::Request& req, const char* name) {
@@ -34,14 +37,22 @@ std::optional<std::string> header(const httplib::Request& req, const char* name)
 
 const char* statusMessage(int status) {
     switch (status) {
-        case 400: return "the request is malformed";
-        case 404: return "there is no such resource";
-        case 405: return "the method is not allowed here";
-        case 413: return "the body is larger than 16 KiB";
-        case 414: return "the address is too long";
-        case 415: return "a change is sent as JSON, with Content-Type application/json";
-        case 503: return "the simulator is busy or shutting down";
-        default: return "the request failed";
+        case 400:
+            return "the request is malformed";
+        case 404:
+            return "there is no such resource";
+        case 405:
+            return "the method is not allowed here";
+        case 413:
+            return "the body is larger than 16 KiB";
+        case 414:
+            return "the address is too long";
+        case 415:
+            return "a change is sent as JSON, with Content-Type application/json";
+        case 503:
+            return "the simulator is busy or shutting down";
+        default:
+            return "the request failed";
     }
 }
 
@@ -103,6 +114,12 @@ void WebServer::Impl::routes() {
     server.set_payload_max_length(MaxBodyBytes);
     // Each event goes out as it is written, not held back for the next.
     server.set_tcp_nodelay(true);
+    // The library's default shares the port with any other listener; a second simulator on the same
+    // port must fail instead of getting half the browser's requests.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     server.set_keep_alive_timeout(2);
     server.set_read_timeout(5);
     server.set_write_timeout(5);
@@ -110,16 +127,16 @@ void WebServer::Impl::routes() {
     server.new_task_queue = [] { return new httplib::ThreadPool(MaxEventStreams + 8); };
 
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        RequestFacts facts{req.method, header(req, "Host"), header(req, "Origin"), header(req, "Sec-Fetch-Site"),
-                           header(req, "Content-Type")};
+        RequestFacts facts{req.method, header(req, "Host"), header(req, "Origin"),
+                           header(req, "Sec-Fetch-Site"), header(req, "Content-Type")};
         if (auto refused = refusal(facts, address)) {
             send(res, Reply::error(refused->status, refused->message));
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    server.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& res) {
+    server.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
             send(res, Reply::error(res.status, statusMessage(res.status)));
             return httplib::Server::HandlerResponse::Handled;
@@ -152,7 +169,8 @@ void WebServer::Impl::routes() {
             return send(res, Reply::error(400, "the picture name is longer than 256 characters"));
         send(res, cachedPicture("name:" + name, [name](Simulator& s) { return s.pictureNamed(name); }));
     });
-    server.Get(R"(/api/held-picture/(\d{1,10}))", [this](const httplib::Request& req, httplib::Response& res) {
+    server.Get(R"(/api/held-picture/(\d{1,10}))", [this](const httplib::Request& req,
+                                                         httplib::Response& res) {
         const unsigned long long handle = std::stoull(req.matches[1].str());
         if (handle > UINT32_MAX) return send(res, Reply::error(404, "there is no such picture"));
         const auto h = static_cast<std::uint32_t>(handle);
@@ -167,8 +185,10 @@ void WebServer::Impl::routes() {
         const std::string event = f.text("event");
         HeaderEvent e;
         std::int16_t alarm = 0, machine = 0;
-        if (event == "events-present") e = HeaderEvent::EventsPresent;
-        else if (event == "events-gone") e = HeaderEvent::EventsGone;
+        if (event == "events-present")
+            e = HeaderEvent::EventsPresent;
+        else if (event == "events-gone")
+            e = HeaderEvent::EventsGone;
         else if (event == "high-alarm") {
             e = HeaderEvent::HighAlarm;
             alarm = int16Field(f, "alarm");
@@ -179,7 +199,8 @@ void WebServer::Impl::routes() {
         return onUi([e, alarm, machine](Simulator& s) { return s.raiseHeader(e, alarm, machine); });
     });
     post("/api/alarm-info", [this](const RequestFields& f) {
-        if (f.text("event") != "end-of-test-mode") throw FieldError("the field 'event' must be end-of-test-mode");
+        if (f.text("event") != "end-of-test-mode")
+            throw FieldError("the field 'event' must be end-of-test-mode");
         return onUi([](Simulator& s) { return s.raiseEndOfTestMode(); });
     });
     post("/api/variable", [this](const RequestFields& f) {
@@ -187,7 +208,8 @@ void WebServer::Impl::routes() {
         const json value = f.scalar("value");
         return onUi([name, value](Simulator& s) { return s.setVariable(name, value); });
     });
-    post("/api/restart", [this](const RequestFields&) { return onUi([](Simulator& s) { return s.restart(); }); });
+    post("/api/restart",
+         [this](const RequestFields&) { return onUi([](Simulator& s) { return s.restart(); }); });
     post("/api/language", [this](const RequestFields& f) {
         const std::string language = f.text("language");
         if (!knownLanguage(language)) throw FieldError("the field 'language' must be en, de or ar");
@@ -212,7 +234,8 @@ void WebServer::Impl::routes() {
         const int id = static_cast<int>(f.integer("id", 1, INT32_MAX));
         return onUi([id](Simulator& s) { return s.removeAlarm(id); });
     });
-    post("/api/alarms/clear", [this](const RequestFields&) { return onUi([](Simulator& s) { return s.clearAlarms(); }); });
+    post("/api/alarms/clear",
+         [this](const RequestFields&) { return onUi([](Simulator& s) { return s.clearAlarms(); }); });
     post("/api/override", [this](const RequestFields& f) {
         const std::int16_t group = int16Field(f, "group"), kind = int16Field(f, "kind");
         rt::AlarmCounts c;
@@ -243,10 +266,17 @@ void WebServer::Impl::eventStream(httplib::Response& res) {
         [this, seen](std::size_t, httplib::DataSink& sink) {
             std::string data;
             switch (hub.waitNewer(*seen, data, std::chrono::seconds(15))) {
-                case SnapshotHub::Wait::Closed: sink.done(); return true;
-                case SnapshotHub::Wait::Timeout: return sink.write(": still here\n\n", 14);
-                case SnapshotHub::Wait::Tick: data = "event: tick\ndata: " + data + "\n\n"; break;
-                case SnapshotHub::Wait::Snapshot: data = "event: snapshot\ndata: " + data + "\n\n"; break;
+                case SnapshotHub::Wait::Closed:
+                    sink.done();
+                    return true;
+                case SnapshotHub::Wait::Timeout:
+                    return sink.write(": still here\n\n", 14);
+                case SnapshotHub::Wait::Tick:
+                    data = "event: tick\ndata: " + data + "\n\n";
+                    break;
+                case SnapshotHub::Wait::Snapshot:
+                    data = "event: snapshot\ndata: " + data + "\n\n";
+                    break;
             }
             return sink.write(data.data(), data.size());
         },
@@ -258,11 +288,14 @@ WebServer::WebServer(UiBridge& bridge, SnapshotHub& hub, Simulator& simulator)
     impl_->routes();
 }
 
-WebServer::~WebServer() { stop(); }
+WebServer::~WebServer() {
+    stop();
+}
 
 bool WebServer::start(const std::string& bind, int port, std::string& error) {
     impl_->address.bind = bind;
-    const int bound = port == 0 ? impl_->server.bind_to_any_port(bind) : (impl_->server.bind_to_port(bind, port) ? port : -1);
+    const int bound = port == 0 ? impl_->server.bind_to_any_port(bind)
+                                : (impl_->server.bind_to_port(bind, port) ? port : -1);
     if (bound <= 0) {
         error = "cannot listen on " + bind + ":" + std::to_string(port);
         return false;
@@ -278,7 +311,9 @@ void WebServer::stop() {
     impl_->thread.join();
 }
 
-const ServerAddress& WebServer::address() const { return impl_->address; }
+const ServerAddress& WebServer::address() const {
+    return impl_->address;
+}
 
 std::string WebServer::url() const {
     const std::string& bind = impl_->address.bind;

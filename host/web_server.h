@@ -16,7 +16,7 @@ class UiBridge;
 // each a POST of a JSON object from the server's own origin. Its threads never touch the page: every
 // request that needs it is work posted to the UI loop through the bridge.
 class WebServer {
-public:
+  public:
     static constexpr int MaxEventStreams = 8;
 
     WebServer(UiBridge& bridge, SnapshotHub& hub, Simulator& simulator);
@@ -35,7 +35,7 @@ public:
     // http://ADDRESS:PORT/
     [[nodiscard]] std::string url() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

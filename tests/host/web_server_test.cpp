@@ -421,6 +421,35 @@ TEST_F(ServerTest, TheEventStreamSendsTheWholePageAndThenEachChange) {
     expectStillServing();
 }
 
+TEST_F(ServerTest, StopsWhileAMessageBoxWaitsForOk) {
+    const Answer added = post("/api/alarms", {{"machine", 1}, {"symbol", "Symbols\\Gone.bmp"}});
+    ASSERT_TRUE(added.body["messageBox"].is_object()) << added.raw;
+    const auto start = std::chrono::steady_clock::now();
+    session.stop();  // the box closes; the page is terminated and released
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(get("/api/state").status, 0);  // nothing listens any more
+}
+
+TEST_F(ServerTest, APortThatIsTakenIsAnError) {
+    session.stop();  // one simulator at a time: the station's classes and handlers are process-wide
+    httplib::Server other;
+    const int taken = other.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(taken, 0);
+    std::thread listening([&] { other.listen_after_bind(); });
+    while (!other.is_running()) std::this_thread::sleep_for(1ms);
+
+    ServeOptions options;
+    options.project = project.path();
+    options.port = taken;
+    std::string error;
+    ServeSession second;
+    EXPECT_FALSE(second.start(options, error));
+    EXPECT_NE(error.find(std::to_string(taken)), std::string::npos) << error;
+    EXPECT_EQ(second.port(), 0);
+    other.stop();
+    listening.join();
+}
+
 TEST(ServeSession, AProjectThatCannotBeLoadedStartsNothing) {
     ServeSession session;
     ServeOptions options;
