@@ -7,6 +7,7 @@
 #include "host/project_check.h"
 #include "host/scenario.h"
 #include "host/scenario_runner.h"
+#include "host/serve_command.h"
 
 namespace cab::host {
 namespace {
@@ -34,6 +35,8 @@ void addCommands(CLI::App& app) {
         options.json = life->json;
         code = runLife(options, std::cout, std::cerr);
     });
+
+    addServeCommand(app, code);
 
     auto scenarioFile = std::make_shared<std::string>();
     auto text = std::make_shared<bool>(false);

@@ -1,0 +1,266 @@
+#include "host/page_view.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "platform/controls/alarm_info.h"
+#include "platform/controls/caption.h"
+#include "platform/controls/footer.h"
+#include "platform/controls/header.h"
+#include "platform/framework/timer.h"
+#include "platform/os/screen_metrics.h"
+
+namespace cab::host {
+namespace {
+
+using nlohmann::json;
+
+float twipsPerPixel() {
+    const float t = os::screenMetrics().twipsPerPixelX;
+    return t > 0 ? t : 15.0f;
+}
+
+int pixels(float twips) {
+    return static_cast<int>(std::lround(twips / twipsPerPixel()));
+}
+
+json rectJson(const fw::Rect& r) {
+    return {{"left", pixels(r.left)},
+            {"top", pixels(r.top)},
+            {"width", pixels(r.width)},
+            {"height", pixels(r.height)}};
+}
+
+os::Picture* asPicture(Dispatch* d) {
+    return dynamic_cast<os::Picture*>(d);
+}
+
+json pictureJson(Dispatch* d) {
+    os::Picture* p = asPicture(d);
+    if (!p) return nullptr;
+    return {{"handle", p->handle()},
+            {"width", p->width()},
+            {"height", p->height()},
+            {"url", "/api/held-picture/" + std::to_string(p->handle())}};
+}
+
+std::string percentEncoded(std::string_view s) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+json footerJson(const ctl::Footer& footer, const TextTable& texts) {
+    json keys = json::array();
+    for (int k = 1; k <= ctl::Footer::KeyCount; ++k) {
+        const ctl::FooterKey& key = footer.key(k);
+        keys.push_back({{"key", k},
+                        {"enabled", key.enabled},
+                        {"colour", cssColour(key.color)},
+                        {"colourValue", key.color},
+                        {"picture", key.picture},
+                        {"pictureUrl", key.picture.empty() ? json(nullptr) : json(pictureUrl(key.picture))},
+                        {"textNumber", key.textNumber},
+                        {"text", texts.keyText(k, key.textNumber)}});
+    }
+    return {{"rect", rectJson(footer.rect())}, {"keys", std::move(keys)}};
+}
+
+json headerJson(const ctl::Header& header) {
+    return {{"rect", rectJson(header.rect())},
+            {"eventsPresent", header.eventsPresent()},
+            {"highAlarm", header.highAlarm()},
+            {"highAlarmMachine", header.highAlarmMachine()},
+            {"testIndication", header.testIndication()}};
+}
+
+json captionJson(const ctl::Caption& caption, const TextTable& texts) {
+    const auto font = fontOfClass(caption.fontClass());
+    const std::string key = caption.textKey();
+    return {{"rect", rectJson(caption.rect())},
+            {"textKey", key},
+            {"text", texts.find(key).value_or(key)},
+            {"fontClass", caption.fontClass()},
+            // Before the page sets a class the caption draws in its own font.
+            {"fontFamily", font ? font->family : caption.font().name},
+            {"fontPoints", font ? font->points : caption.font().size},
+            {"bold", caption.font().bold},
+            {"alignment", caption.alignment()},
+            {"textAlign", textAlignOf(caption.alignment())},
+            {"mirrored", caption.alignment() >= 3},
+            {"background", cssColour(caption.background())}};
+}
+
+json alarmInfoJson(const ctl::AlarmInfo& info, const fw::UserControl& page, const ctl::Footer* footer) {
+    // The strip has no size of its own: it draws from its place to the page's right margin and down
+    // to the key bar.
+    fw::Rect r = info.rect();
+    if (r.width <= 0) r.width = std::max(0.0f, page.width() - 2 * r.left);
+    if (r.height <= 0) {
+        const float bottom = footer ? footer->rect().top : page.height();
+        r.height = bottom > r.top ? bottom - r.top : 435.0f;
+    }
+    json lines = json::array();
+    for (const ctl::AlarmLine& line : info.alarms())
+        lines.push_back(
+            {{"text", line.text}, {"symbol", line.symbol}, {"picture", pictureJson(line.picture.get())}});
+    return {{"rect", rectJson(r)},
+            {"started", info.started()},
+            {"testMode", info.testMode()},
+            {"testStep", info.testStep()},
+            {"lines", std::move(lines)}};
+}
+
+}  // namespace
+
+PageChildren childrenOf(const fw::UserControl& page) {
+    PageChildren c;
+    for (const fw::Child& child : page.children()) {
+        Dispatch* d = child.object.get();
+        if (auto* f = dynamic_cast<ctl::Footer*>(d))
+            c.footer = f;
+        else if (auto* h = dynamic_cast<ctl::Header*>(d))
+            c.header = h;
+        else if (auto* cap = dynamic_cast<ctl::Caption*>(d))
+            c.caption = cap;
+        else if (auto* a = dynamic_cast<ctl::AlarmInfo*>(d))
+            c.alarmInfo = a;
+        else if (auto* t = dynamic_cast<fw::Timer*>(d))
+            c.timer = t;
+    }
+    return c;
+}
+
+std::string cssColour(std::int32_t colour) {
+    auto bits = static_cast<std::uint32_t>(colour);
+    if (bits & 0x80000000u) {
+        // The system colours a page may keep: button face, window, window text.
+        switch (bits & 0xFF) {
+            case 0x05:
+                bits = 0xFFFFFF;
+                break;
+            case 0x08:
+                bits = 0x000000;
+                break;
+            default:
+                bits = 0xF0F0F0;
+                break;
+        }
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    const std::uint32_t rgb[3] = {bits & 0xFF, (bits >> 8) & 0xFF, (bits >> 16) & 0xFF};
+    std::string out = "#";
+    for (std::uint32_t c : rgb) {
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out;
+}
+
+std::optional<FontOfClass> fontOfClass(std::string_view fontClass) {
+    std::size_t digits = fontClass.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(fontClass[digits - 1]))) --digits;
+    if (digits == 0 || digits == fontClass.size() || fontClass.size() - digits > 3) return std::nullopt;
+    const std::string_view letters = fontClass.substr(0, digits);
+    for (char c : letters)
+        if (!std::isalpha(static_cast<unsigned char>(c))) return std::nullopt;
+    const int points = std::stoi(std::string(fontClass.substr(digits)));
+    if (points <= 0) return std::nullopt;
+    return FontOfClass{letters == "LSU" ? "Lucida Sans Unicode" : std::string(letters), points};
+}
+
+const char* textAlignOf(int alignment) {
+    switch (alignment) {
+        case 1:
+        case 4:
+            return "center";
+        case 2:
+        case 3:
+            return "right";
+        default:
+            return "left";
+    }
+}
+
+os::Picture* pictureOf(const fw::UserControl& page, std::uint32_t handle) {
+    if (os::Picture* p = asPicture(page.picture().get()); p && p->handle() == handle) return p;
+    if (const ctl::AlarmInfo* info = childrenOf(page).alarmInfo) {
+        for (const ctl::AlarmLine& line : info->alarms())
+            if (os::Picture* p = asPicture(line.picture.get()); p && p->handle() == handle) return p;
+    }
+    return nullptr;
+}
+
+nlohmann::json pageView(const fw::UserControl& page, const TextTable& texts, bool rightToLeft) {
+    const PageChildren c = childrenOf(page);
+    json view = {{"widthTwips", page.width()},
+                 {"heightTwips", page.height()},
+                 {"width", pixels(page.width())},
+                 {"height", pixels(page.height())},
+                 {"backColour", cssColour(page.backColor())},
+                 {"picture", pictureJson(page.picture().get())},
+                 {"rightToLeft", rightToLeft},
+                 {"timerRunning", c.timer && c.timer->enabled() && c.timer->interval() > 0}};
+    view["footer"] = c.footer ? footerJson(*c.footer, texts) : json(nullptr);
+    view["header"] = c.header ? headerJson(*c.header) : json(nullptr);
+    view["caption"] = c.caption ? captionJson(*c.caption, texts) : json(nullptr);
+    view["alarmInfo"] = c.alarmInfo ? alarmInfoJson(*c.alarmInfo, page, c.footer) : json(nullptr);
+    return view;
+}
+
+nlohmann::json variableValue(const Variant& v) {
+    switch (v.baseType()) {
+        case vt::I2:
+            return v.i2();
+        case vt::I4:
+            return v.i4();
+        case vt::UI1:
+            return v.ui1();
+        case vt::R4:
+            return v.r4();
+        case vt::R8:
+            return v.r8();
+        case vt::Bool:
+            return v.boolValue() != 0;
+        case vt::Bstr:
+            return v.text();
+        default:
+            return v.describe();
+    }
+}
+
+std::string variableTypeName(VarType type) {
+    switch (type & ~vt::ByRef) {
+        case vt::I2:
+            return "I2";
+        case vt::I4:
+            return "I4";
+        case vt::UI1:
+            return "UI1";
+        case vt::R4:
+            return "R4";
+        case vt::R8:
+            return "R8";
+        case vt::Bool:
+            return "BOOL";
+        case vt::Bstr:
+            return "BSTR";
+        default:
+            return varTypeName(type);
+    }
+}
+
+std::string pictureUrl(std::string_view name) {
+    return "/api/picture?name=" + percentEncoded(name);
+}
+
+}  // namespace cab::host

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/alarm_list.h"
+#include "host/snapshot_hub.h"
+#include "host/station.h"
+#include "host/text_table.h"
+#include "host/ui_bridge.h"
+
+namespace cab::host {
+
+enum class HeaderEvent { EventsPresent, EventsGone, HighAlarm };
+
+// The simulator's side of one station and its page, driven from the browser: the page's life, the
+// operator's keys, the children's events, the process variables, the alarm list the runtime's alarm
+// statistics answer from, the logs beside the page and the modal message boxes. Everything here runs
+// on the UI thread; after every change it hands a snapshot of the whole state to the hub.
+class Simulator {
+  public:
+    static constexpr std::size_t LogLength = 100;
+
+    Simulator(Station& station, UiBridge& bridge, SnapshotHub& hub, std::filesystem::path project,
+              std::string language);
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // --- the page's life
+    // Creates the page by its class identity and shows it; its timer then ticks on the UI loop.
+    Reply startPage();
+    // Terminate, release, create, show: how edited variables reach the page's start-up.
+    Reply restart();
+    // Terminate and release.
+    void stopPage();
+    // From now on every message box closes at once and nothing waits for the browser.
+    void shutDown();
+
+    // --- the operator and the page's children
+    Reply pressKey(int key);
+    Reply raiseHeader(HeaderEvent event, std::int16_t alarm, std::int16_t machine);
+    Reply raiseEndOfTestMode();
+    Reply closeMessageBox(int id);
+
+    // --- the station's state
+    Reply setVariable(const std::string& name, const nlohmann::json& value);
+    Reply addAlarm(Alarm alarm);
+    Reply removeAlarm(int id);
+    Reply clearAlarms();
+    Reply setOverride(std::int16_t group, std::int16_t kind, rt::AlarmCounts counts);
+    Reply clearOverride(std::int16_t group, std::int16_t kind);
+    Reply setLanguage(const std::string& language);
+
+    // --- pictures for the browser, as PNG
+    // A picture named relative to the project folder, found through the runtime's MapPath only.
+    Reply pictureNamed(const std::string& name);
+    // A picture the page holds (its background, an alarm symbol it handed back).
+    Reply heldPicture(std::uint32_t handle);
+
+    // The whole state as the browser shows it (without the times of the snapshot).
+    [[nodiscard]] nlohmann::json view() const;
+    // Hands a snapshot to the hub when the state differs from the last one handed over.
+    void publish();
+
+    [[nodiscard]] std::uint64_t ticks() const { return ticks_; }
+    [[nodiscard]] bool modal() const { return !openBoxes_.empty(); }
+    [[nodiscard]] const Ref<fw::UserControl>& page() const { return page_; }
+
+  private:
+    struct Box {
+        int id;
+        std::string text;
+    };
+
+    void hookPage();
+    void applyAlarmsToStrip();
+    void showMessageBox(const std::string& text);
+    void markChanged();
+    void onTick();
+    void onRuntimeChange();
+    void log(std::deque<nlohmann::json>& log, nlohmann::json entry);
+    [[nodiscard]] std::optional<Reply> refusedWhileModal() const;
+    [[nodiscard]] bool arabicVariable() const;
+
+    Station& station_;
+    UiBridge& bridge_;
+    SnapshotHub& hub_;
+    std::filesystem::path project_;
+    std::string language_;
+    TextTable texts_;
+    AlarmList alarms_;
+    Ref<fw::UserControl> page_;
+    std::string pageError_;
+    bool pageRightToLeft_ = false;
+    std::vector<Box> openBoxes_;
+    int nextBoxId_ = 1;
+    bool shuttingDown_ = false;
+
+    std::deque<nlohmann::json> writes_, screens_, reports_, boxes_, events_;
+    std::size_t screensSeen_ = 0;
+
+    std::uint64_t ticks_ = 0;
+    std::uint64_t sequence_ = 0;
+    std::int64_t changedAtMs_ = 0;
+    bool publishPosted_ = false;
+    std::string lastView_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Milliseconds since the epoch, the clock the browser compares with.
+[[nodiscard]] std::int64_t wallClockMs();
+
+}  // namespace cab::host
