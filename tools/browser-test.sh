@@ -49,7 +49,7 @@ echo "browser-test: the simulator serves $url"
 mkdir -p test-output
 status=0
 CABINET_URL="$url" CABINET_CHROMIUM="$chromium" CABINET_TEST_OUTPUT="$PWD/test-output" \
-  node --test --test-reporter=spec tests/browser/ || status=$?
+  node --test tests/browser/ || status=$?
 if [[ -s "$scratch/serve.err" ]]; then
   echo "browser-test: the server said:"
   cat "$scratch/serve.err"
