@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-exec build/host/cabinet life "$@"
+exec build/host/cabinet serve "$@"
