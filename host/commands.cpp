@@ -4,6 +4,8 @@
 
 #include "host/life.h"
 #include "host/project.h"
+#include "host/regsvr_command.h"
+#include "host/typeinfo_command.h"
 
 namespace cab::host {
 namespace {
@@ -31,6 +33,8 @@ void addCommands(CLI::App& app) {
         options.json = life->json;
         code = runLife(options, std::cout, std::cerr);
     });
+    addRegsvrCommand(app, code);
+    addTypeinfoCommand(app, code);
 }
 
 }  // namespace cab::host
