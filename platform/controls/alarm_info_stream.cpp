@@ -10,12 +10,14 @@ constexpr std::uint16_t ShowSymbols = 1, NewestFirst = 2;
 
 std::uint32_t read(std::span<const std::uint8_t> s, std::size_t at, int width) {
     std::uint32_t v = 0;
-    for (int i = 0; i < width; ++i) v |= static_cast<std::uint32_t>(s[at + static_cast<std::size_t>(i)]) << (8 * i);
+    for (int i = 0; i < width; ++i)
+        v |= static_cast<std::uint32_t>(s[at + static_cast<std::size_t>(i)]) << (8 * i);
     return v;
 }
 
 void write(std::vector<std::uint8_t>& s, std::size_t at, std::uint32_t v, int width) {
-    for (int i = 0; i < width; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < width; ++i)
+        s[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 }  // namespace
 
@@ -37,8 +39,8 @@ std::optional<AlarmInfoState> readAlarmInfoStream(std::span<const std::uint8_t> 
     const std::uint32_t flags = read(s, 18, 2);
     a.showSymbols = flags & ShowSymbols;
     a.newestFirst = flags & NewestFirst;
-    if (a.visibleLines < 1 || a.visibleLines > 20 || a.lineHeight < 0 || (flags & ~(ShowSymbols | NewestFirst)) ||
-        read(s, 20, 2) != 0) {
+    if (a.visibleLines < 1 || a.visibleLines > 20 || a.lineHeight < 0 ||
+        (flags & ~(ShowSymbols | NewestFirst)) || read(s, 20, 2) != 0) {
         error = "a field of the alarm strip stream is out of range";
         return std::nullopt;
     }

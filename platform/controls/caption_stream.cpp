@@ -10,7 +10,8 @@ constexpr std::uint8_t Magic[4] = {'V', 'W', 'S', 'I'};
 constexpr std::uint16_t LayoutVersion = 1;
 
 // Where each field lies.
-constexpr std::size_t AlignmentAt = 6, BackgroundAt = 8, SizeAt = 12, WeightAt = 16, CharsetAt = 18, FlagsAt = 20;
+constexpr std::size_t AlignmentAt = 6, BackgroundAt = 8, SizeAt = 12, WeightAt = 16, CharsetAt = 18,
+                      FlagsAt = 20;
 constexpr std::size_t FontNameAt = 21, FontNameField = 64;
 constexpr std::size_t TextKeyAt = 86, TextKeyField = 100;
 constexpr std::size_t FontClassAt = 187, FontClassField = 32;
@@ -19,12 +20,14 @@ constexpr std::uint8_t Bold = 1, Italic = 2, Underline = 4, Strikethrough = 8;
 
 std::uint32_t read(std::span<const std::uint8_t> s, std::size_t at, int width) {
     std::uint32_t v = 0;
-    for (int i = 0; i < width; ++i) v |= static_cast<std::uint32_t>(s[at + static_cast<std::size_t>(i)]) << (8 * i);
+    for (int i = 0; i < width; ++i)
+        v |= static_cast<std::uint32_t>(s[at + static_cast<std::size_t>(i)]) << (8 * i);
     return v;
 }
 
 void write(std::vector<std::uint8_t>& s, std::size_t at, std::uint32_t v, int width) {
-    for (int i = 0; i < width; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < width; ++i)
+        s[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 // A text field: its length in the byte before it, its bytes, zeros after.
@@ -44,7 +47,8 @@ void writeText(std::vector<std::uint8_t>& s, std::size_t at, std::size_t field, 
 
 std::optional<CaptionState> readCaptionStream(std::span<const std::uint8_t> s, std::string& error) {
     if (s.size() != CaptionStreamSize) {
-        error = "a caption stream holds " + std::to_string(CaptionStreamSize) + " bytes, not " + std::to_string(s.size());
+        error = "a caption stream holds " + std::to_string(CaptionStreamSize) + " bytes, not " +
+                std::to_string(s.size());
         return std::nullopt;
     }
     if (!std::equal(std::begin(Magic), std::end(Magic), s.begin()) || read(s, 4, 2) != LayoutVersion) {
@@ -66,12 +70,13 @@ std::optional<CaptionState> readCaptionStream(std::span<const std::uint8_t> s, s
         error = "the alignment " + std::to_string(c.alignment) + " is none of 0 to 5";
         return std::nullopt;
     }
-    if (c.fontSize <= 0 || c.fontSize > 2160 || c.fontWeight < 0 || c.fontWeight > 1000 || c.fontCharset < 0 ||
-        c.fontCharset > 255 || (flags & ~(Bold | Italic | Underline | Strikethrough))) {
+    if (c.fontSize <= 0 || c.fontSize > 2160 || c.fontWeight < 0 || c.fontWeight > 1000 ||
+        c.fontCharset < 0 || c.fontCharset > 255 || (flags & ~(Bold | Italic | Underline | Strikethrough))) {
         error = "the font is out of range";
         return std::nullopt;
     }
-    if (!readText(s, FontNameAt, FontNameField, c.fontName) || !readText(s, TextKeyAt, TextKeyField, c.textKey) ||
+    if (!readText(s, FontNameAt, FontNameField, c.fontName) ||
+        !readText(s, TextKeyAt, TextKeyField, c.textKey) ||
         !readText(s, FontClassAt, FontClassField, c.fontClass)) {
         error = "a text is longer than its field";
         return std::nullopt;
@@ -88,8 +93,9 @@ std::vector<std::uint8_t> writeCaptionStream(const CaptionState& c) {
     write(s, SizeAt, static_cast<std::uint32_t>(std::lround(c.fontSize * 10000)), 4);
     write(s, WeightAt, static_cast<std::uint16_t>(c.fontWeight), 2);
     write(s, CharsetAt, static_cast<std::uint16_t>(c.fontCharset), 2);
-    s[FlagsAt] = static_cast<std::uint8_t>((c.bold ? Bold : 0) | (c.italic ? Italic : 0) | (c.underline ? Underline : 0) |
-                                           (c.strikethrough ? Strikethrough : 0));
+    s[FlagsAt] =
+        static_cast<std::uint8_t>((c.bold ? Bold : 0) | (c.italic ? Italic : 0) |
+                                  (c.underline ? Underline : 0) | (c.strikethrough ? Strikethrough : 0));
     writeText(s, FontNameAt, FontNameField, c.fontName);
     writeText(s, TextKeyAt, TextKeyField, c.textKey);
     writeText(s, FontClassAt, FontClassField, c.fontClass);

@@ -32,7 +32,8 @@ inline constexpr std::size_t CaptionStreamSize = 254;
 
 // Reads a caption stream; nullopt with `error` for one of another size, another layout, or with a
 // field out of its range.
-[[nodiscard]] std::optional<CaptionState> readCaptionStream(std::span<const std::uint8_t> stream, std::string& error);
+[[nodiscard]] std::optional<CaptionState> readCaptionStream(std::span<const std::uint8_t> stream,
+                                                            std::string& error);
 // The stream of a state; texts longer than their fields are cut.
 [[nodiscard]] std::vector<std::uint8_t> writeCaptionStream(const CaptionState& state);
 

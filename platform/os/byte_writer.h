@@ -12,7 +12,7 @@ namespace cab::os {
 // Little-endian writing and bounds-checked reading of the platform's binary formats (resource
 // directories, type libraries, version blocks).
 class ByteWriter {
-public:
+  public:
     void u8(std::uint8_t v) { bytes_ += static_cast<char>(v); }
     void u16(std::uint16_t v) { put(v, 2); }
     void u32(std::uint32_t v) { put(v, 4); }
@@ -20,8 +20,9 @@ public:
     void guid(const Guid& g) {
         for (std::uint8_t b : g.bytes()) u8(b);
     }
-    // A text: its byte length (16 bits), then its UTF-8 bytes.
+    // A text: its byte length (16 bits), then its UTF-8 bytes; a longer text is cut to what fits.
     void text(std::string_view s) {
+        s = s.substr(0, 0xFFFF);
         u16(static_cast<std::uint16_t>(s.size()));
         bytes_ += s;
     }
@@ -30,13 +31,14 @@ public:
         while (bytes_.size() % to) bytes_ += '\0';
     }
     void patch32(std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes_[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes_[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
     }
 
     [[nodiscard]] std::size_t size() const { return bytes_.size(); }
     [[nodiscard]] std::string take() { return std::move(bytes_); }
 
-private:
+  private:
     void put(std::uint64_t v, int width) {
         for (int i = 0; i < width; ++i) bytes_ += static_cast<char>(v >> (8 * i));
     }
@@ -45,7 +47,7 @@ private:
 
 // Reads fields in order; a read past the end sets failed() and gives zeros from then on.
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::string_view bytes) : bytes_(bytes) {}
 
     std::uint8_t u8() { return static_cast<std::uint8_t>(get(1)); }
@@ -71,11 +73,12 @@ public:
     [[nodiscard]] bool atEnd() const { return pos_ == bytes_.size(); }
     [[nodiscard]] std::size_t position() const { return pos_; }
 
-private:
+  private:
     std::uint64_t get(std::size_t width) {
         const std::string_view b = take(width);
         std::uint64_t v = 0;
-        for (std::size_t i = 0; i < b.size(); ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(b[i])) << (8 * i);
+        for (std::size_t i = 0; i < b.size(); ++i)
+            v |= static_cast<std::uint64_t>(static_cast<unsigned char>(b[i])) << (8 * i);
         return v;
     }
 

@@ -11,7 +11,7 @@ inline const Guid IID_ClassFactory = Guid::of("{00000001-0000-0000-C000-00000000
 // What a library hands out for a class it serves: makes the class's objects, and can be asked to
 // keep the library loaded while none exist.
 class ClassFactory : public Unknown {
-public:
+  public:
     // A new object as interface `iid`, add-ref'ed for the caller. `outer` must be null: our classes
     // are not aggregated (hr::NoAggregation otherwise).
     [[nodiscard]] virtual HResult createInstance(Unknown* outer, const Guid& iid, void** out) = 0;

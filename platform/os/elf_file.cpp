@@ -41,7 +41,9 @@ std::optional<ElfFile> ElfFile::fromBytes(std::string bytes, std::string& error)
     ElfFile elf;
     elf.bytes_ = std::move(bytes);
     const std::string_view b = elf.bytes_;
-    if (b.size() < 52 || b.substr(0, 4) != "\x7F" "ELF") {
+    if (b.size() < 52 || b.substr(0, 4) !=
+                             "\x7F"
+                             "ELF") {
         error = "not an ELF file";
         return std::nullopt;
     }
@@ -98,7 +100,8 @@ std::optional<ElfFile> ElfFile::fromBytes(std::string bytes, std::string& error)
         return std::nullopt;
     }
     const Section names = elf.sections_[namesIndex];
-    const std::string_view table = b.substr(names.offset, names.type == SectionNoBits ? 0 : names.size);
+    const std::string_view table =
+        names.type == SectionNoBits ? std::string_view() : b.substr(names.offset, names.size);
     for (std::size_t i = 0; i < elf.sections_.size(); ++i) {
         Section& s = elf.sections_[i];
         const std::uint64_t at = nameOffsets[i];
@@ -124,7 +127,8 @@ bool ElfFile::hasSection(std::string_view name) const {
 
 std::optional<std::string_view> ElfFile::section(std::string_view name) const {
     for (const Section& s : sections_)
-        if (s.name == name && s.type != SectionNoBits) return std::string_view(bytes_).substr(s.offset, s.size);
+        if (s.name == name && s.type != SectionNoBits)
+            return std::string_view(bytes_).substr(s.offset, s.size);
     return std::nullopt;
 }
 
@@ -134,8 +138,12 @@ std::vector<std::string> ElfFile::sectionNames() const {
     return out;
 }
 
-std::vector<ElfSymbol> ElfFile::dynamicSymbols() const { return symbolsOf(SectionDynamicSymbols); }
-std::vector<ElfSymbol> ElfFile::symbols() const { return symbolsOf(SectionSymbols); }
+std::vector<ElfSymbol> ElfFile::dynamicSymbols() const {
+    return symbolsOf(SectionDynamicSymbols);
+}
+std::vector<ElfSymbol> ElfFile::symbols() const {
+    return symbolsOf(SectionSymbols);
+}
 
 std::vector<ElfSymbol> ElfFile::symbolsOf(std::uint32_t type) const {
     std::vector<ElfSymbol> out;
@@ -159,7 +167,7 @@ std::vector<ElfSymbol> ElfFile::symbolsOf(std::uint32_t type) const {
             s.defined = index != 0;
             const unsigned binding = info >> 4;
             s.global = binding == 1 || binding == 2 || binding == 10;  // global, weak, unique
-            s.object = (info & 0xF) == 1 || (info & 0xF) == 6;          // data or thread data
+            s.object = (info & 0xF) == 1 || (info & 0xF) == 6;         // data or thread data
             out.push_back(std::move(s));
         }
     }

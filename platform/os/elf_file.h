@@ -20,7 +20,7 @@ struct ElfSymbol {
 // A library or program file read as data, without loading or running it: its sections by name and
 // its symbol tables. Reads little-endian ELF files of either class.
 class ElfFile {
-public:
+  public:
     // Reads the file; nullopt with `error` saying why when it is missing, unreadable or no ELF file
     // whose section headers make sense.
     [[nodiscard]] static std::optional<ElfFile> read(const std::filesystem::path& file, std::string& error);
@@ -37,7 +37,7 @@ public:
     // The full symbol table (absent from a stripped file), with the library's local symbols.
     [[nodiscard]] std::vector<ElfSymbol> symbols() const;
 
-private:
+  private:
     struct Section {
         std::string name;
         std::uint32_t type = 0;

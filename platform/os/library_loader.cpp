@@ -37,7 +37,9 @@ std::string hex(HResult hr) {
 
 }  // namespace
 
-void* Library::symbol(const char* name) const { return handle_ ? ::dlsym(handle_, name) : nullptr; }
+void* Library::symbol(const char* name) const {
+    return handle_ ? ::dlsym(handle_, name) : nullptr;
+}
 
 HResult loadLibrary(const fs::path& file, Library& out, std::string& error) {
     out = Library{};
@@ -95,7 +97,8 @@ HResult classFactoryOf(const fs::path& file, const Guid& clsid, Ref<ClassFactory
     void* p = nullptr;
     const HResult result{entry(&clsid, &IID_ClassFactory, &p)};
     if (result.failed()) {
-        error = library.file().string() + ": no class factory for " + clsid.toString() + " (" + hex(result) + ")";
+        error =
+            library.file().string() + ": no class factory for " + clsid.toString() + " (" + hex(result) + ")";
         return result;
     }
     if (!p) {
@@ -127,7 +130,8 @@ HResult createFromRegistry(const fs::path& registry, const Guid& clsid, const Gu
     Ref<ClassFactory> factory;
     if (const HResult hr = classFactoryOf(file, clsid, factory, error); hr.failed()) return hr;
     const HResult result = factory->createInstance(nullptr, iid, out);
-    if (result.failed()) error = file.string() + ": creating " + clsid.toString() + " failed with " + hex(result);
+    if (result.failed())
+        error = file.string() + ": creating " + clsid.toString() + " failed with " + hex(result);
     return result;
 }
 
@@ -140,6 +144,8 @@ ClassResolverFn registryResolver() {
     };
 }
 
-const std::string& lastResolverError() { return resolverError(); }
+const std::string& lastResolverError() {
+    return resolverError();
+}
 
 }  // namespace cab::os

@@ -20,7 +20,7 @@ using DllUnregisterServerFn = std::int32_t (*)();
 // A library loaded by its path. A loaded library stays loaded until the process ends: objects it
 // made may live anywhere, and code of it may still be on a stack.
 class Library {
-public:
+  public:
     [[nodiscard]] const std::filesystem::path& file() const { return file_; }
     // The address of an exported symbol, or null.
     [[nodiscard]] void* symbol(const char* name) const;
@@ -29,7 +29,7 @@ public:
         return reinterpret_cast<Fn>(symbol(name));
     }
 
-private:
+  private:
     friend HResult loadLibrary(const std::filesystem::path&, Library&, std::string&);
     void* handle_ = nullptr;
     std::filesystem::path file_;
@@ -45,8 +45,8 @@ private:
 [[nodiscard]] HResult registerServer(const std::filesystem::path& file, bool unregister, std::string& error);
 
 // The class factory of `clsid` from the library at `file` (its DllGetClassObject).
-[[nodiscard]] HResult classFactoryOf(const std::filesystem::path& file, const Guid& clsid, Ref<ClassFactory>& out,
-                                     std::string& error);
+[[nodiscard]] HResult classFactoryOf(const std::filesystem::path& file, const Guid& clsid,
+                                     Ref<ClassFactory>& out, std::string& error);
 
 // The in-process server library the registry file names for `clsid`. hr::ClassNotRegistered when it
 // names none; hr::ReadRegistryDb when the registry file cannot be read.
@@ -54,8 +54,8 @@ private:
                                      std::filesystem::path& out, std::string& error);
 
 // Creates an object of class `clsid` as interface `iid` from the library the registry file names.
-[[nodiscard]] HResult createFromRegistry(const std::filesystem::path& registry, const Guid& clsid, const Guid& iid,
-                                         void** out, std::string& error);
+[[nodiscard]] HResult createFromRegistry(const std::filesystem::path& registry, const Guid& clsid,
+                                         const Guid& iid, void** out, std::string& error);
 
 // The class registry's resolver for classes of libraries: reads the registry file at
 // registryFilePath() each time it is asked.

@@ -19,9 +19,12 @@ namespace {
 constexpr std::size_t MaxFileBytes = 16u << 20;
 
 constexpr std::string_view NewFileHeader =
-    "; Class registry: one [key] section per key, name=\"data\" lines below it, @ names a key's default value.\n\n";
+    "; Class registry: one [key] section per key, name=\"data\" lines below it, @ names a key's default "
+    "value.\n\n";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -69,10 +72,18 @@ bool readQuoted(std::string_view& s, std::string& out, std::string& fault) {
         }
         if (++i == s.size()) break;
         switch (s[i]) {
-            case '\\': out += '\\'; break;
-            case '"': out += '"'; break;
-            case 'n': out += '\n'; break;
-            default: fault = std::string("unknown escape \\") + s[i]; return false;
+            case '\\':
+                out += '\\';
+                break;
+            case '"':
+                out += '"';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            default:
+                fault = std::string("unknown escape \\") + s[i];
+                return false;
         }
     }
     fault = "the quoted text does not end";
@@ -95,8 +106,8 @@ std::string quotedText(std::string_view text) {
 bool bareName(std::string_view name) {
     if (name.empty()) return false;
     for (char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                        c == '.' || c == '-';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '.' || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -120,6 +131,10 @@ bool parseValueLine(std::string_view line, RegistryValue& out, std::string& faul
         }
         out.name = std::string(trim(line.substr(0, eq)));
         line.remove_prefix(eq);
+        if (out.name.empty()) {
+            fault = "a value name is empty";
+            return false;
+        }
         if (out.name.find('"') != std::string::npos) {
             fault = "a bare value name holds a quote";
             return false;
@@ -177,7 +192,9 @@ fs::path registryFilePath() {
     return "cabinet-registry.txt";
 }
 
-std::string classKey(const Guid& clsid) { return "HKEY_CLASSES_ROOT\\CLSID\\" + clsid.toString(); }
+std::string classKey(const Guid& clsid) {
+    return "HKEY_CLASSES_ROOT\\CLSID\\" + clsid.toString();
+}
 
 bool RegistryFile::parse(std::string_view text, std::string& error) {
     preamble_.clear();
@@ -336,7 +353,8 @@ std::vector<std::string> RegistryFile::keys() const {
     return out;
 }
 
-HResult updateRegistryFile(const fs::path& file, const std::function<void(RegistryFile&)>& change, std::string& error) {
+HResult updateRegistryFile(const fs::path& file, const std::function<void(RegistryFile&)>& change,
+                           std::string& error) {
     RegistryFile registry;
     if (const HResult hr = RegistryFile::read(file, registry, error); hr.failed()) return hr;
     const std::string before = registry.text();

@@ -34,12 +34,13 @@ struct RegistryValue {
 // Key paths and value names compare ignoring ASCII letter case. What is read and not changed is
 // written back as it was, byte for byte.
 class RegistryFile {
-public:
+  public:
     // Parses registry text; false for malformed text, with `error` naming the line and the fault.
     [[nodiscard]] bool parse(std::string_view text, std::string& error);
     // Reads `file`: a missing file is an empty registry; one that cannot be read or is malformed
     // gives hr::ReadRegistryDb, with `error` saying why.
-    [[nodiscard]] static HResult read(const std::filesystem::path& file, RegistryFile& out, std::string& error);
+    [[nodiscard]] static HResult read(const std::filesystem::path& file, RegistryFile& out,
+                                      std::string& error);
 
     // The text: unchanged sections as they were read, changed and new ones written anew.
     [[nodiscard]] std::string text() const;
@@ -56,7 +57,7 @@ public:
     // Every key that has a section, in file order.
     [[nodiscard]] std::vector<std::string> keys() const;
 
-private:
+  private:
     struct Section {
         std::string path;
         std::vector<RegistryValue> values;
@@ -74,10 +75,12 @@ private:
 // file is made with its folder). Results: ok; hr::ReadRegistryDb when the file cannot be read or
 // is malformed, hr::WriteRegistryDb when it cannot be written: in both cases the file is as it was.
 [[nodiscard]] HResult updateRegistryFile(const std::filesystem::path& file,
-                                         const std::function<void(RegistryFile&)>& change, std::string& error);
+                                         const std::function<void(RegistryFile&)>& change,
+                                         std::string& error);
 
 // Replaces `file` with `text` atomically: a temporary file in the same folder, flushed to disk,
 // renamed over it. hr::WriteRegistryDb when that fails; the old file is then untouched.
-[[nodiscard]] HResult writeRegistryText(const std::filesystem::path& file, std::string_view text, std::string& error);
+[[nodiscard]] HResult writeRegistryText(const std::filesystem::path& file, std::string_view text,
+                                        std::string& error);
 
 }  // namespace cab::os

@@ -76,7 +76,8 @@ bool decodeResources(std::string_view bytes, std::vector<Resource>& result, std:
     }
     const std::string_view directory = bytes.substr(0, size);
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t typeAt = r.u32(), nameAt = r.u32(), id = r.u32(), dataAt = r.u32(), dataSize = r.u32();
+        const std::uint32_t typeAt = r.u32(), nameAt = r.u32(), id = r.u32(), dataAt = r.u32(),
+                            dataSize = r.u32();
         Resource res;
         if (!textAt(directory, typeAt, res.type) || res.type.empty() ||
             (nameAt != 0 && (!textAt(directory, nameAt, res.name) || res.name.empty()))) {
@@ -101,7 +102,8 @@ const Resource* findResource(std::span<const Resource> resources, std::string_vi
     return nullptr;
 }
 
-const Resource* findResource(std::span<const Resource> resources, std::string_view type, std::string_view name) {
+const Resource* findResource(std::span<const Resource> resources, std::string_view type,
+                             std::string_view name) {
     for (const Resource& r : resources)
         if (r.type == type && !r.name.empty() && r.name == name) return &r;
     return nullptr;

@@ -14,7 +14,8 @@ void writeReference(ByteWriter& w, const TypeReference& r) {
     w.text(r.name);
 }
 
-std::string joined(std::uint32_t flags, std::initializer_list<std::pair<std::uint32_t, std::string_view>> names) {
+std::string joined(std::uint32_t flags,
+                   std::initializer_list<std::pair<std::uint32_t, std::string_view>> names) {
     std::string out;
     for (const auto& [bit, name] : names) {
         if (!(flags & bit)) continue;
@@ -96,7 +97,10 @@ std::optional<TypeLibrary> decodeTypeLibrary(std::string_view bytes, std::string
         error = "type library format " + std::to_string(version) + " is not known";
         return std::nullopt;
     }
-    (void)r.u16();
+    if (r.u16() != 0) {
+        error = "the type library's reserved bits are set";
+        return std::nullopt;
+    }
     TypeLibrary lib;
     lib.libid = r.guid();
     lib.major = r.u16();
@@ -184,9 +188,12 @@ std::optional<TypeLibrary> decodeTypeLibrary(std::string_view bytes, std::string
 
 std::string_view typeKindName(TypeKind kind) {
     switch (kind) {
-        case TypeKind::Interface: return "interface";
-        case TypeKind::DispInterface: return "dispinterface";
-        case TypeKind::CoClass: return "coclass";
+        case TypeKind::Interface:
+            return "interface";
+        case TypeKind::DispInterface:
+            return "dispinterface";
+        case TypeKind::CoClass:
+            return "coclass";
     }
     return "type";
 }
@@ -201,7 +208,9 @@ std::string typeFlagNames(std::uint32_t flags) {
 }
 
 std::string libraryFlagNames(std::uint32_t flags) {
-    return joined(flags, {{libflag::Restricted, "restricted"}, {libflag::Control, "contains controls"}, {libflag::Hidden, "hidden"}});
+    return joined(flags, {{libflag::Restricted, "restricted"},
+                          {libflag::Control, "contains controls"},
+                          {libflag::Hidden, "hidden"}});
 }
 
 std::string implementationFlagNames(std::uint32_t flags) {
@@ -210,10 +219,14 @@ std::string implementationFlagNames(std::uint32_t flags) {
 
 std::string_view sysKindName(SysKind kind) {
     switch (kind) {
-        case SysKind::Win16: return "Win16";
-        case SysKind::Win32: return "Win32";
-        case SysKind::Mac: return "Mac";
-        case SysKind::Win64: return "Win64";
+        case SysKind::Win16:
+            return "Win16";
+        case SysKind::Win32:
+            return "Win32";
+        case SysKind::Mac:
+            return "Mac";
+        case SysKind::Win64:
+            return "Win64";
     }
     return "unknown";
 }

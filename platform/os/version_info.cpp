@@ -44,7 +44,10 @@ std::optional<VersionInfo> decodeVersionInfo(std::string_view bytes, std::string
         error = "version block format " + std::to_string(version) + " is not known";
         return std::nullopt;
     }
-    (void)r.u16();
+    if (r.u16() != 0) {
+        error = "the version block's reserved bits are set";
+        return std::nullopt;
+    }
     VersionInfo info;
     for (auto& part : info.fileVersion) part = r.u16();
     for (auto& part : info.productVersion) part = r.u16();
@@ -71,7 +74,8 @@ std::optional<VersionInfo> decodeVersionInfo(std::string_view bytes, std::string
 }
 
 std::string versionText(const std::array<std::uint16_t, 4>& v) {
-    return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." + std::to_string(v[3]);
+    return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
+           std::to_string(v[3]);
 }
 
 }  // namespace cab::os

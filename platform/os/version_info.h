@@ -16,7 +16,7 @@ struct VersionInfo {
     static constexpr std::uint32_t OsWin32 = 0x4;
     static constexpr std::uint32_t TypeDll = 0x2;
 
-    std::array<std::uint16_t, 4> fileVersion{};     // major, minor, build, revision
+    std::array<std::uint16_t, 4> fileVersion{};  // major, minor, build, revision
     std::array<std::uint16_t, 4> productVersion{};
     std::uint32_t fileOs = OsWin32;
     std::uint32_t fileType = TypeDll;

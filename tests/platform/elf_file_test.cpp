@@ -31,7 +31,8 @@ void put(std::string& s, std::size_t at, std::uint64_t v, int width) {
 }
 
 // A symbol table and its string table, as sections 1 and 2 of a fake file.
-std::pair<FakeSection, FakeSection> symbolTable(bool wide, std::uint32_t type, const std::vector<FakeSymbol>& symbols) {
+std::pair<FakeSection, FakeSection> symbolTable(bool wide, std::uint32_t type,
+                                                const std::vector<FakeSymbol>& symbols) {
     std::string names(1, '\0');
     const std::size_t size = wide ? 24 : 16;
     std::string table(size, '\0');  // the null symbol
@@ -60,7 +61,9 @@ std::string fakeElf(bool wide, std::vector<FakeSection> sections) {
     sections.push_back(FakeSection{".shstrtab", 3, names});
 
     std::string file(wide ? 64 : 52, '\0');
-    file.replace(0, 4, "\x7F" "ELF");
+    file.replace(0, 4,
+                 "\x7F"
+                 "ELF");
     file[4] = wide ? 2 : 1;
     file[5] = 1;
     std::vector<std::uint64_t> offsets;
@@ -102,7 +105,8 @@ TEST_P(ElfClasses, SectionsAndSymbolsOfEitherClassReadAlike) {
                                            {"weakData", 2, 1, true},
                                            {"hidden", 0, 2, true},
                                            {"imported", 1, 2, false}});
-    const std::string bytes = fakeElf(wide, {symbols, strings, {".cabinet.rsrc", 1, "resource bytes"}, {".bss", 8, ""}});
+    const std::string bytes =
+        fakeElf(wide, {symbols, strings, {".cabinet.rsrc", 1, "resource bytes"}, {".bss", 8, ""}});
     std::string error;
     const auto elf = ElfFile::fromBytes(bytes, error);
     ASSERT_TRUE(elf) << error;
@@ -128,7 +132,8 @@ TEST(ElfFile, ReadsTheDynamicSymbolsOfThePlatformLibrary) {
     ASSERT_TRUE(elf) << error;
     const auto symbols = elf->dynamicSymbols();
     auto find = [&](const std::string& name) {
-        return std::find_if(symbols.begin(), symbols.end(), [&](const ElfSymbol& s) { return s.name == name; });
+        return std::find_if(symbols.begin(), symbols.end(),
+                            [&](const ElfSymbol& s) { return s.name == name; });
     };
     const auto probe = find("_ZN3cab5Probe8instanceEv");
     ASSERT_NE(probe, symbols.end());
@@ -158,11 +163,18 @@ TEST(ElfFile, RefusesWhatIsNoElfFileOrLiesOutsideItself) {
         {"UnknownClass", withField(good, 4, 3, 1), "unknown ELF class"},
         {"BigEndian", withField(good, 5, 2, 1), "not a little-endian ELF file"},
         {"CutShort", good.substr(0, tableAt + 10), "the section header table lies outside the file"},
-        {"TableBeyondTheEnd", withField(good, 0x28, good.size() + 1, 8), "the section header table lies outside the file"},
-        {"TooManySections", withField(good, 0x3C, 60000, 2), "the section header table lies outside the file"},
-        {"SectionBeyondTheEnd", withField(good, tableAt + 64 + 32, 1u << 30, 8), "section 1 lies outside the file"},
+        {"TableBeyondTheEnd", withField(good, 0x28, good.size() + 1, 8),
+         "the section header table lies outside the file"},
+        {"TooManySections", withField(good, 0x3C, 60000, 2),
+         "the section header table lies outside the file"},
+        {"SectionBeyondTheEnd", withField(good, tableAt + 64 + 32, 1u << 30, 8),
+         "section 1 lies outside the file"},
         {"NoNamesTable", withField(good, 0x3E, 9, 2), "the section names table is missing"},
-        {"NameBeyondTheTable", withField(good, tableAt + 64, 999, 4), "a section name lies outside the names table"},
+        {"NameBeyondTheTable", withField(good, tableAt + 64, 999, 4),
+         "a section name lies outside the names table"},
+        {"NamesTableWithoutBytes",
+         withField(withField(good, tableAt + 128 + 4, 8, 4), tableAt + 128 + 24, 1ull << 40, 8),
+         "a section name lies outside the names table"},
     };
     for (const Broken& c : cases) {
         std::string error;

@@ -21,7 +21,8 @@ TEST(LibraryLoader, LoadsALibraryByItsPathOnceAndFindsItsExports) {
     Library first, second;
     std::string error;
     ASSERT_EQ(loadLibrary(PlatformLibrary, first, error), hr::Ok) << error;
-    ASSERT_EQ(loadLibrary(fs::path(CABINET_BINARY_DIR "/platform/../platform/libplatform.so"), second, error), hr::Ok);
+    ASSERT_EQ(loadLibrary(fs::path(CABINET_BINARY_DIR "/platform/../platform/libplatform.so"), second, error),
+              hr::Ok);
     EXPECT_EQ(first.file(), fs::path(PlatformLibrary).lexically_normal());
     EXPECT_EQ(second.file(), first.file());
     EXPECT_NE(first.symbol("_ZN3cab5Probe8instanceEv"), nullptr);
@@ -39,8 +40,10 @@ TEST(LibraryLoader, SaysWhyALibraryDoesNotLoad) {
         std::string error;
     };
     const Case cases[] = {
-        {"Relative", "Orm_Cabinet.ocx", hr::ModuleNotFound, "Orm_Cabinet.ocx: a library is loaded by its absolute path"},
-        {"Missing", folder.path() / "gone.ocx", hr::ModuleNotFound, (folder.path() / "gone.ocx").string() + ": no such library file"},
+        {"Relative", "Orm_Cabinet.ocx", hr::ModuleNotFound,
+         "Orm_Cabinet.ocx: a library is loaded by its absolute path"},
+        {"Missing", folder.path() / "gone.ocx", hr::ModuleNotFound,
+         (folder.path() / "gone.ocx").string() + ": no such library file"},
         {"Folder", folder.path(), hr::ModuleNotFound, folder.path().string() + ": no such library file"},
         {"NoLibrary", text, hr::BadExeFormat, text + ": the file does not load: "},
     };
@@ -67,15 +70,16 @@ TEST(LibraryLoader, ALibraryWithoutTheEntryPointsIsNoServer) {
 
 // A registry file naming (or not naming) a library for SomeClass.
 class RegistryResolution : public ::testing::Test {
-protected:
+  protected:
     void name(const std::string& server) {
         std::string error;
-        ASSERT_EQ(updateRegistryFile(registry,
-                                     [&](RegistryFile& r) {
-                                         r.setKey(classKey(SomeClass), {{"@", "Some class"}});
-                                         r.setKey(classKey(SomeClass) + "\\InprocServer32", {{"@", server}});
-                                     },
-                                     error),
+        ASSERT_EQ(updateRegistryFile(
+                      registry,
+                      [&](RegistryFile& r) {
+                          r.setKey(classKey(SomeClass), {{"@", "Some class"}});
+                          r.setKey(classKey(SomeClass) + "\\InprocServer32", {{"@", server}});
+                      },
+                      error),
                   hr::Ok)
             << error;
     }
@@ -101,7 +105,8 @@ TEST_F(RegistryResolution, FindsTheLibraryTheRegistryNames) {
 TEST_F(RegistryResolution, GivesEachFailureItsOwnResult) {
     std::string error;
     EXPECT_EQ(create(error), hr::ClassNotRegistered);  // no registry file at all
-    EXPECT_EQ(error, SomeClass.toString() + ": the registry " + registry.string() + " names no library for the class");
+    EXPECT_EQ(error, SomeClass.toString() + ": the registry " + registry.string() +
+                         " names no library for the class");
 
     name("");
     EXPECT_EQ(create(error), hr::ClassNotRegistered);

@@ -78,9 +78,8 @@ TEST(RegistryText, AParentKeyExistsThroughItsSubkeysOnly) {
 
 TEST(RegistryText, QuotedNamesAndEscapesRoundTrip) {
     RegistryFile file;
-    file.setKey("HKEY_CLASSES_ROOT\\Odd Key", {{"@", "a \"quoted\" \\path\\"},
-                                              {"with space", "two\nlines"},
-                                              {"Plain.Name-1", ""}});
+    file.setKey("HKEY_CLASSES_ROOT\\Odd Key",
+                {{"@", "a \"quoted\" \\path\\"}, {"with space", "two\nlines"}, {"Plain.Name-1", ""}});
     const RegistryFile again = parsed(file.text());
     EXPECT_EQ(again.value("HKEY_CLASSES_ROOT\\Odd Key"), "a \"quoted\" \\path\\");
     EXPECT_EQ(again.value("HKEY_CLASSES_ROOT\\Odd Key", "with space"), "two\nlines");
@@ -132,7 +131,8 @@ TEST(RegistryText, RemovingATreeTakesItsSubkeysAndNothingThatOnlySharesItsName) 
         "[HKEY_CLASSES_ROOT\\Foo]\n[HKEY_CLASSES_ROOT\\Foo\\Sub]\n[HKEY_CLASSES_ROOT\\Foo\\Sub\\Deeper]\n"
         "[HKEY_CLASSES_ROOT\\Foobar]\n[HKEY_CLASSES_ROOT\\Bar\\Foo]\n");
     EXPECT_EQ(file.removeTree("hkey_classes_root\\foo"), 3u);
-    EXPECT_EQ(file.keys(), (std::vector<std::string>{"HKEY_CLASSES_ROOT\\Foobar", "HKEY_CLASSES_ROOT\\Bar\\Foo"}));
+    EXPECT_EQ(file.keys(),
+              (std::vector<std::string>{"HKEY_CLASSES_ROOT\\Foobar", "HKEY_CLASSES_ROOT\\Bar\\Foo"}));
     EXPECT_EQ(file.removeTree("HKEY_CLASSES_ROOT\\Nothing"), 0u);
 }
 
@@ -170,17 +170,23 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"TextAfterData", "[A]\n@=\"a\" b\n", "line 2: there is text after the quoted data"},
         Malformed{"QuoteInBareName", "[A]\na\"b=\"x\"\n", "line 2: a bare value name holds a quote"},
         Malformed{"EmptyQuotedName", "[A]\n\"\"=\"x\"\n", "line 2: a value name is empty"},
+        Malformed{"EmptyBareName", "[A]\n = \"x\"\n", "line 2: a value name is empty"},
         Malformed{"AtWithoutEquals", "[A]\n@ \"x\"\n", "line 2: '=' is missing after the value name"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class RegistryFileOnDisk : public ::testing::Test {
-protected:
+  protected:
     test::TempFolder folder;
     fs::path file = folder.path() / "registry.txt";
     std::string error;
 
     HResult addKey(const fs::path& where, const std::string& key) {
-        return updateRegistryFile(where, [&](RegistryFile& r) { r.setKey(key, {{"@", "v"}}); }, error);
+        return updateRegistryFile(
+            where,
+            [&](RegistryFile& r) {
+                r.setKey(key, {{"@", "v"}});
+            },
+            error);
     }
 };
 
@@ -217,9 +223,12 @@ TEST_F(RegistryFileOnDisk, NoChangeWritesNothing) {
     folder.write("registry.txt", OtherClass);
     struct stat before {};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
-    ASSERT_EQ(updateRegistryFile(file, [](RegistryFile& r) { r.setKey(r.keys()[0], *r.values(r.keys()[0])); }, error),
+    ASSERT_EQ(updateRegistryFile(
+                  file, [](RegistryFile& r) { r.setKey(r.keys()[0], *r.values(r.keys()[0])); }, error),
               hr::Ok);
-    ASSERT_EQ(updateRegistryFile(folder.path() / "absent.txt", [](RegistryFile&) {}, error), hr::Ok);
+    ASSERT_EQ(updateRegistryFile(
+                  folder.path() / "absent.txt", [](RegistryFile&) {}, error),
+              hr::Ok);
     struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -254,7 +263,9 @@ TEST_F(RegistryFileOnDisk, AMalformedFileIsNeitherChangedNorLost) {
     const std::string broken = OtherClass + "this line is no registry line\n";
     folder.write("registry.txt", broken);
     bool called = false;
-    EXPECT_EQ(updateRegistryFile(file, [&](RegistryFile&) { called = true; }, error), hr::ReadRegistryDb);
+    EXPECT_EQ(updateRegistryFile(
+                  file, [&](RegistryFile&) { called = true; }, error),
+              hr::ReadRegistryDb);
     EXPECT_FALSE(called);
     EXPECT_EQ(readAll(file), broken);
     EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"registry.txt"});
@@ -262,7 +273,8 @@ TEST_F(RegistryFileOnDisk, AMalformedFileIsNeitherChangedNorLost) {
 
 TEST_F(RegistryFileOnDisk, AFolderThatCannotBeMadeFailsTheWrite) {
     folder.write("occupied", "a file where the folder should be");
-    EXPECT_EQ(addKey(folder.path() / "occupied" / "registry.txt", "HKEY_CLASSES_ROOT\\A"), hr::WriteRegistryDb);
+    EXPECT_EQ(addKey(folder.path() / "occupied" / "registry.txt", "HKEY_CLASSES_ROOT\\A"),
+              hr::WriteRegistryDb);
     EXPECT_NE(error.find("the folder cannot be made"), std::string::npos) << error;
     EXPECT_EQ(readAll(folder.path() / "occupied"), "a file where the folder should be");
 }
@@ -271,9 +283,7 @@ TEST_F(RegistryFileOnDisk, AFolderWithoutWritePermissionFailsTheWriteAndKeepsThe
     const fs::path locked = folder.path() / "locked";
     fs::create_directory(locked);
     const fs::path inside = locked / "registry.txt";
-    {
-        std::ofstream(inside, std::ios::binary) << OtherClass;
-    }
+    { std::ofstream(inside, std::ios::binary) << OtherClass; }
     ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
     if (::access(locked.c_str(), W_OK) == 0) {
         ::chmod(locked.c_str(), 0755);

@@ -65,7 +65,8 @@ TEST(ResourceDirectory, RefusesBytesThatPointOutsideIt) {
     put32(data, first + 16, static_cast<std::uint32_t>(good.size()));
     cases.push_back({"DataOutside", data, "resource 0 lies outside the directory"});
     std::string name = good;
-    put32(name, first + 20 + 4, static_cast<std::uint32_t>(good.size() - 1));  // entry 1's name: the last byte, no NUL after
+    put32(name, first + 20 + 4,
+          static_cast<std::uint32_t>(good.size() - 1));  // entry 1's name: the last byte, no NUL after
     name.back() = 'x';
     cases.push_back({"NameUnended", name, "resource 1 has a broken type or name"});
     for (const Case& c : cases) {

@@ -50,7 +50,11 @@ TEST(CaptionStream, RefusesStreamsItCannotRead) {
         {"OtherLayout", [](auto& s) { s[4] = 2; }},
         {"AlignmentSix", [](auto& s) { s[6] = 6; }},
         {"NoFontSize", [](auto& s) { s[12] = s[13] = s[14] = s[15] = 0; }},
-        {"WeightOver1000", [](auto& s) { s[16] = 0xE9; s[17] = 0x03; }},
+        {"WeightOver1000",
+         [](auto& s) {
+             s[16] = 0xE9;
+             s[17] = 0x03;
+         }},
         {"UnknownFontFlag", [](auto& s) { s[20] |= 0x10; }},
         {"FontNameTooLong", [](auto& s) { s[21] = 65; }},
         {"TextKeyTooLong", [](auto& s) { s[86] = 101; }},
@@ -74,12 +78,11 @@ TEST(AlarmInfoStream, RoundTripsAndRefusesWhatIsOutOfRange) {
     ASSERT_TRUE(back) << error;
     EXPECT_EQ(*back, state);
     for (auto change : std::vector<std::function<void(std::vector<std::uint8_t>&)>>{
-             [](auto& s) { s.pop_back(); },
-             [](auto& s) { s[3] = '?'; },
-             [](auto& s) { s[6] = 0; },           // no lines
-             [](auto& s) { s[6] = 21; },          // more lines than a strip has
-             [](auto& s) { s[18] |= 0x4; },       // unknown flag
-             [](auto& s) { s[20] = 1; }}) {       // reserved
+             [](auto& s) { s.pop_back(); }, [](auto& s) { s[3] = '?'; },
+             [](auto& s) { s[6] = 0; },      // no lines
+             [](auto& s) { s[6] = 21; },     // more lines than a strip has
+             [](auto& s) { s[18] |= 0x4; },  // unknown flag
+             [](auto& s) { s[20] = 1; }}) {  // reserved
         auto broken = bytes;
         change(broken);
         EXPECT_FALSE(ctl::readAlarmInfoStream(broken, error));
@@ -87,12 +90,12 @@ TEST(AlarmInfoStream, RoundTripsAndRefusesWhatIsOutOfRange) {
 }
 
 class EmptyPage final : public fw::UserControl {
-public:
+  public:
     [[nodiscard]] std::string typeName() const override { return "EmptyPage"; }
 };
 
 class StreamedChildren : public ::testing::Test {
-protected:
+  protected:
     test::Station station;
     Ref<EmptyPage> page = makeRef<EmptyPage>();
 };

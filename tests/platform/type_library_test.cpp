@@ -18,15 +18,33 @@ TypeLibrary sample() {
     lib.sysKind = SysKind::Win64;
     lib.flags = libflag::Control | libflag::Hidden;
     lib.imports = {{LIBID_StandardAutomation, 2, 0, "stdole2.tlb"}};
-    TypeDescription iface{TypeKind::Interface, "_Thing", Guid::of("{11111111-0000-0000-0000-000000000001}"),
-                          typeflag::Dual | typeflag::Automation, {0, "IDispatch"},
-                          {{1, 1, "Run", 0, {{"speed", 3}, {"name", 8}}}, {-512, 2, "Font", 9, {}}}, {}};
-    TypeDescription derived{TypeKind::Interface, "_More", Guid::of("{11111111-0000-0000-0000-000000000003}"), 0,
-                            {TypeReference::ThisLibrary, "_Thing"}, {}, {}};
-    TypeDescription events{TypeKind::DispInterface, "__Thing", Guid::of("{11111111-0000-0000-0000-000000000002}"),
-                           typeflag::Hidden, {}, {{7, 1, "Changed", 0, {}}}, {}};
-    TypeDescription cls{TypeKind::CoClass, "Thing", Guid::of("{11111111-0000-0000-0000-0000000000FF}"),
-                        typeflag::CanCreate, {}, {},
+    TypeDescription iface{TypeKind::Interface,
+                          "_Thing",
+                          Guid::of("{11111111-0000-0000-0000-000000000001}"),
+                          typeflag::Dual | typeflag::Automation,
+                          {0, "IDispatch"},
+                          {{1, 1, "Run", 0, {{"speed", 3}, {"name", 8}}}, {-512, 2, "Font", 9, {}}},
+                          {}};
+    TypeDescription derived{TypeKind::Interface,
+                            "_More",
+                            Guid::of("{11111111-0000-0000-0000-000000000003}"),
+                            0,
+                            {TypeReference::ThisLibrary, "_Thing"},
+                            {},
+                            {}};
+    TypeDescription events{TypeKind::DispInterface,
+                           "__Thing",
+                           Guid::of("{11111111-0000-0000-0000-000000000002}"),
+                           typeflag::Hidden,
+                           {},
+                           {{7, 1, "Changed", 0, {}}},
+                           {}};
+    TypeDescription cls{TypeKind::CoClass,
+                        "Thing",
+                        Guid::of("{11111111-0000-0000-0000-0000000000FF}"),
+                        typeflag::CanCreate,
+                        {},
+                        {},
                         {{"_Thing", implflag::Default}, {"__Thing", implflag::Default | implflag::Source}}};
     lib.types = {iface, derived, events, cls};
     return lib;
@@ -80,6 +98,9 @@ TEST(TypeLibrary, RefusesDanglingReferencesAndUnknownForms) {
     std::string error;
     EXPECT_FALSE(decodeTypeLibrary("CTLX" + bytes.substr(4), error));
     EXPECT_EQ(error, "not a type library");
+    bytes[6] = 1;
+    EXPECT_FALSE(decodeTypeLibrary(bytes, error));
+    EXPECT_EQ(error, "the type library's reserved bits are set");
     bytes[4] = 2;
     EXPECT_FALSE(decodeTypeLibrary(bytes, error));
     EXPECT_EQ(error, "type library format 2 is not known");
@@ -99,8 +120,9 @@ TEST(TypeLibrary, AnUnknownKindOfTypeIsRefused) {
 }
 
 TEST(TypeLibrary, FlagsReadAsWords) {
-    EXPECT_EQ(typeFlagNames(typeflag::Hidden | typeflag::Dual | typeflag::NonExtensible | typeflag::Automation),
-              "hidden, dual, non-extensible, automation");
+    EXPECT_EQ(
+        typeFlagNames(typeflag::Hidden | typeflag::Dual | typeflag::NonExtensible | typeflag::Automation),
+        "hidden, dual, non-extensible, automation");
     EXPECT_EQ(typeFlagNames(0), "none");
     EXPECT_EQ(typeFlagNames(typeflag::Control | 0x8000), "control, 0x8000");
     EXPECT_EQ(libraryFlagNames(libflag::Control), "contains controls");

@@ -38,6 +38,10 @@ TEST(VersionInfo, RefusesCutShortAndOverlongBlocks) {
     EXPECT_EQ(error, "bytes follow the version block");
     EXPECT_FALSE(decodeVersionInfo("VERX" + bytes.substr(4), error));
     EXPECT_EQ(error, "not a version block");
+    std::string reserved = bytes;
+    reserved[7] = 1;
+    EXPECT_FALSE(decodeVersionInfo(reserved, error));
+    EXPECT_EQ(error, "the version block's reserved bits are set");
 }
 
 }  // namespace
