@@ -15,6 +15,10 @@ namespace cab {
 // Every handler is a guarded procedure: a failing statement is reported and the next one runs.
 class Cabinet final : public fw::UserControl {
 public:
+    // Counted (livePages()): the library may not go while a page lives.
+    Cabinet();
+    ~Cabinet() override;
+
     [[nodiscard]] std::string typeName() const override { return "Cabinet"; }
 
     // --- lifecycle

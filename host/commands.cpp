@@ -8,6 +8,8 @@
 #include "host/scenario.h"
 #include "host/scenario_runner.h"
 #include "host/serve_command.h"
+#include "host/regsvr_command.h"
+#include "host/typeinfo_command.h"
 
 namespace cab::host {
 namespace {
@@ -72,6 +74,8 @@ void addCommands(CLI::App& app) {
         std::cout << checkReport(result);
         code = result.problems.empty() ? 0 : 1;
     });
+    addRegsvrCommand(app, code);
+    addTypeinfoCommand(app, code);
 }
 
 }  // namespace cab::host

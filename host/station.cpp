@@ -2,12 +2,13 @@
 
 #include <cstdlib>
 
+#include "host/library_setup.h"
 #include "packaging/class_ids.h"
 #include "platform/controls/register_controls.h"
 #include "platform/errorlog/error_log.h"
 #include "platform/framework/timer.h"
 #include "platform/os/class_registry.h"
-#include "host/page_class.h"
+#include "platform/os/library_loader.h"
 
 namespace cab::host {
 
@@ -26,7 +27,11 @@ Station::Station(fw::UiLoop::ClockMode clock) : loop(clock) {
     ctl::registerControls();
     errlog::registerErrorLog();
     runtime.registerClasses();
-    registerPageClass();
+    // The page comes from its library, found through the registry as a station finds it. A failed
+    // registration shows when the page cannot be created; the resolver then says why.
+    os::ClassRegistry::instance().setResolver(os::registryResolver());
+    std::string error;
+    (void)ensureRegistered(defaultLibraryPath(), error);
 }
 
 Station::~Station() { fw::UiLoop::install(nullptr); }

@@ -83,7 +83,7 @@ HResult createPage(Ref<Cabinet>& out) {
     Ref<Cabinet> page = makeRef<Cabinet>();
     page->setDesignSize(DesignWidth, DesignHeight);
     for (const ChildDesign& c : designLayout()) {
-        const HResult hr = page->addChild(c.name, c.progId, c.rect, c.settings);
+        const HResult hr = page->addChild(c.name, c.progId, c.rect, c.settings, c.stream);
         if (hr.failed()) return hr;
     }
     const HResult hr = wire(*page);

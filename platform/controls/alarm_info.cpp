@@ -15,6 +15,20 @@ constexpr MemberInfo members[] = {
 
 AlarmInfo::AlarmInfo() : HostedChild("VWAlarmInfo", members) {}
 
+void* AlarmInfo::queryInterface(const Guid& iid) {
+    if (iid == fw::IID_StreamedControl) return static_cast<fw::StreamedControl*>(this);
+    return HostedChild::queryInterface(iid);
+}
+
+HResult AlarmInfo::loadStream(std::span<const std::uint8_t> stream) {
+    std::string error;
+    const auto state = readAlarmInfoStream(stream, error);
+    if (!state) return hr::InvalidArg;
+    stream_.assign(stream.begin(), stream.end());
+    design_ = *state;
+    return hr::Ok;
+}
+
 void AlarmInfo::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) {
     if (invokePlacement(member, kind, args, result)) return;
     switch (member.id) {

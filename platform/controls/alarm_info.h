@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/alarm_info_stream.h"
 #include "platform/controls/hosted_control.h"
 
 namespace cab::ctl {
@@ -21,7 +22,7 @@ struct AlarmLine {
 
 // Our alarm-information strip: lists the active alarms with their symbols, which it asks the page
 // for; in test mode it steps through its alarms one by one and says when the test has run out.
-class AlarmInfo final : public HostedChild {
+class AlarmInfo final : public HostedChild, public fw::StreamedControl {
 public:
     static constexpr DispId TestModeId = 2;
     static constexpr DispId StartId = 10;
@@ -34,6 +35,10 @@ public:
 
     AlarmInfo();
     [[nodiscard]] std::string typeName() const override { return "VWAlarmInfo"; }
+    void* queryInterface(const Guid& iid) override;
+    // Its lines, colours and flags (README.md, "The children's stored streams").
+    HResult loadStream(std::span<const std::uint8_t> stream) override;
+    [[nodiscard]] const AlarmInfoState& design() const { return design_; }
 
     // The host's alarm list; once started, new symbols are asked of the page at once.
     void setAlarms(std::vector<AlarmLine> alarms);
@@ -61,6 +66,7 @@ private:
         if (changed_) changed_();
     }
 
+    AlarmInfoState design_;
     std::vector<AlarmLine> alarms_;
     bool started_ = false;
     bool testMode_ = false;

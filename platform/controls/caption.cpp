@@ -2,6 +2,7 @@
 
 #include "platform/automation/conversion.h"
 #include "platform/automation/failure.h"
+#include "platform/controls/caption_stream.h"
 #include "platform/os/class_registry.h"
 
 namespace cab::ctl {
@@ -16,6 +17,27 @@ constexpr MemberInfo members[] = {
 }
 
 Caption::Caption() : HostedChild("VWSIndex", members) {}
+
+void* Caption::queryInterface(const Guid& iid) {
+    if (iid == fw::IID_StreamedControl) return static_cast<fw::StreamedControl*>(this);
+    return HostedChild::queryInterface(iid);
+}
+
+HResult Caption::loadStream(std::span<const std::uint8_t> stream) {
+    std::string error;
+    const auto state = readCaptionStream(stream, error);
+    if (!state) return hr::InvalidArg;
+    stream_.assign(stream.begin(), stream.end());
+    font_->name = state->fontName;
+    font_->size = state->fontSize;
+    font_->bold = state->bold;
+    font_->charset = state->fontCharset;
+    alignment_ = state->alignment;
+    background_ = state->background;
+    textKey_ = state->textKey;
+    fontClass_ = state->fontClass;
+    return hr::Ok;
+}
 
 void Caption::restore(const fw::StoredSetting& s) {
     HostedChild::restore(s);

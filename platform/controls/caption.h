@@ -13,7 +13,7 @@ inline constexpr const char* ProgId_Caption = "VWSLanguageLib.VWSIndex";
 // Our caption control: shows the text of its text key in the client's language, drawn in a font
 // class ("LSU16": the font family of the class at that size), aligned left, centred or right
 // (0, 1, 2) or the same three mirrored for right-to-left clients (3, 4, 5).
-class Caption final : public HostedChild {
+class Caption final : public HostedChild, public fw::StreamedControl {
 public:
     static constexpr DispId Background = 17;
     static constexpr DispId FontClassId = 20;
@@ -23,6 +23,10 @@ public:
 
     Caption();
     [[nodiscard]] std::string typeName() const override { return "VWSIndex"; }
+    void* queryInterface(const Guid& iid) override;
+    // Its font, alignment, background, text key and font class (README.md, "The children's stored
+    // streams").
+    HResult loadStream(std::span<const std::uint8_t> stream) override;
 
     [[nodiscard]] std::int32_t background() const { return background_; }
     [[nodiscard]] const std::string& fontClass() const { return fontClass_; }

@@ -34,6 +34,8 @@ public:
     [[nodiscard]] Font& font() const { return *font_; }
     [[nodiscard]] std::size_t sinkCount() const { return events_.count(); }
     [[nodiscard]] const std::vector<fw::StoredSetting>& storedSettings() const { return settings_; }
+    // The stream a streamed control was given (empty for the others).
+    [[nodiscard]] const std::vector<std::uint8_t>& storedStream() const { return stream_; }
 
 protected:
     HostedChild(std::string typeName, std::span<const MemberInfo> members);
@@ -47,6 +49,7 @@ protected:
     fw::Rect rect_;
     Ref<Font> font_;
     std::vector<fw::StoredSetting> settings_;
+    std::vector<std::uint8_t> stream_;
 };
 
 }  // namespace cab::ctl

@@ -4,6 +4,8 @@ list(APPEND COMPONENT_SOURCES
   controls/footer.cpp
   controls/header.cpp
   controls/caption.cpp
+  controls/caption_stream.cpp
   controls/alarm_info.cpp
+  controls/alarm_info_stream.cpp
   controls/register_controls.cpp
 )

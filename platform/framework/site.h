@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,19 @@ public:
 
 protected:
     ~SitedControl() = default;
+};
+
+inline const Guid IID_StreamedControl = Guid::of("{6B1C2E0A-4F7D-4C58-9E0B-2A9D51C3E704}");
+
+// A child that keeps its design-time state as one stream of bytes, laid out as the control alone
+// knows, instead of named settings. The framework hands the stream over once, right after siting.
+class StreamedControl {
+public:
+    // Fails (hr::InvalidArg) for a stream the control cannot read; the page then has no such child.
+    [[nodiscard]] virtual HResult loadStream(std::span<const std::uint8_t> stream) = 0;
+
+protected:
+    ~StreamedControl() = default;
 };
 
 }  // namespace cab::fw

@@ -95,7 +95,7 @@ HResult UserControl::child(std::string_view name, Ref<Dispatch>& out) const {
 
 
 HResult UserControl::addChild(std::string name, std::string progId, const Rect& rect,
-                              std::span<const StoredSetting> settings) {
+                              std::span<const StoredSetting> settings, std::span<const std::uint8_t> stream) {
     auto& registry = os::ClassRegistry::instance();
     const auto clsid = registry.clsidFromProgId(progId);
     if (!clsid) return hr::ClassNotRegistered;
@@ -104,6 +104,11 @@ HResult UserControl::addChild(std::string name, std::string progId, const Rect& 
     if (hr.failed()) return hr;
     if (auto* sited = static_cast<SitedControl*>(object->queryInterface(IID_SitedControl)))
         sited->site(name, rect, settings);
+    if (!stream.empty()) {
+        auto* streamed = static_cast<StreamedControl*>(object->queryInterface(IID_StreamedControl));
+        if (!streamed) return hr::NoInterface;
+        if (const HResult loaded = streamed->loadStream(stream); loaded.failed()) return loaded;
+    }
     children_.push_back(Child{std::move(name), std::move(progId), rect, std::move(object), 0});
     return hr::Ok;
 }

@@ -74,9 +74,11 @@ public:
     }
 
     // --- the framework's side: building the page from its layout and wiring its events
-    // Creates a child by ProgID through the class registry and sites it.
+    // Creates a child by ProgID through the class registry, sites it and, when there is one, hands
+    // it its stored stream. A child that cannot read its stream fails the call and is not added.
     [[nodiscard]] HResult addChild(std::string name, std::string progId, const Rect& rect,
-                                   std::span<const StoredSetting> settings);
+                                   std::span<const StoredSetting> settings,
+                                   std::span<const std::uint8_t> stream = {});
     // Connects handlers to a child's events.
     [[nodiscard]] HResult connect(std::string_view childName, std::vector<std::pair<DispId, EventSink::Handler>> handlers);
     void onLifecycle(Lifecycle event, std::function<void()> handler);

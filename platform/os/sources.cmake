@@ -23,3 +23,14 @@ list(APPEND PLATFORM_SOURCES
   os/picture_loader.cpp
 )
 list(APPEND PLATFORM_LIBS PkgConfig::GDKPIXBUF)
+
+# Libraries by path: the class registry file, loading and class factories, and reading a library
+# file as data (its sections, resources, type library and version block).
+list(APPEND PLATFORM_SOURCES
+  os/registry_file.cpp
+  os/library_loader.cpp
+  os/elf_file.cpp
+  os/resource_directory.cpp
+  os/type_library.cpp
+  os/version_info.cpp
+)

@@ -15,6 +15,11 @@ std::string CallRecord::toString() const {
     return s;
 }
 
+Probe& Probe::instance() {
+    static Probe probe;
+    return probe;
+}
+
 RecordedArg recordArg(const Variant& v) { return RecordedArg{v.type(), v.describe()}; }
 
 void Probe::setRecording(bool on) { recording_ = on; }

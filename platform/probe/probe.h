@@ -48,11 +48,8 @@ struct FaultRule {
 // every test; when nothing is recorded or armed, each hook costs one test of a flag.
 class Probe {
 public:
-    // Inline: every platform call asks it whether it is watched.
-    static Probe& instance() {
-        static Probe probe;
-        return probe;
-    }
+    // Out of line, so that libraries loaded later (the page's) share the platform's one probe.
+    static Probe& instance();
 
     void setRecording(bool on);
     [[nodiscard]] bool recording() const { return recording_; }

@@ -1,0 +1,419 @@
+#include "platform/os/registry_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace cab::os {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Larger than any registry of a station's components; refusing more keeps a stray file from
+// being read whole.
+constexpr std::size_t MaxFileBytes = 16u << 20;
+
+constexpr std::string_view NewFileHeader =
+    "; Class registry: one [key] section per key, name=\"data\" lines below it, @ names a key's default "
+    "value.\n\n";
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+// `path` is `key` itself or one of its subkeys.
+bool inTree(std::string_view path, std::string_view key) {
+    if (path.size() < key.size() || !sameName(path.substr(0, key.size()), key)) return false;
+    return path.size() == key.size() || path[key.size()] == '\\';
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool validKeyPath(std::string_view path) {
+    if (path.empty() || path.front() == '\\' || path.back() == '\\') return false;
+    if (path.find("\\\\") != std::string_view::npos) return false;
+    for (char c : path)
+        if (c == '[' || c == ']' || static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+}
+
+// A quoted text at the start of `s`; moves `s` past it. False for a missing quote or a bad escape.
+bool readQuoted(std::string_view& s, std::string& out, std::string& fault) {
+    if (s.empty() || s.front() != '"') {
+        fault = "a quoted text was expected";
+        return false;
+    }
+    out.clear();
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '"') {
+            s.remove_prefix(i + 1);
+            return true;
+        }
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i == s.size()) break;
+        switch (s[i]) {
+            case '\\':
+                out += '\\';
+                break;
+            case '"':
+                out += '"';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            default:
+                fault = std::string("unknown escape \\") + s[i];
+                return false;
+        }
+    }
+    fault = "the quoted text does not end";
+    return false;
+}
+
+std::string quotedText(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    return out + '"';
+}
+
+bool bareName(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '.' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool parseValueLine(std::string_view line, RegistryValue& out, std::string& fault) {
+    if (line.front() == '@') {
+        out.name = "@";
+        line.remove_prefix(1);
+    } else if (line.front() == '"') {
+        if (!readQuoted(line, out.name, fault)) return false;
+        if (out.name.empty()) {
+            fault = "a value name is empty";
+            return false;
+        }
+    } else {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) {
+            fault = "the line is neither [key] nor name=\"data\"";
+            return false;
+        }
+        out.name = std::string(trim(line.substr(0, eq)));
+        line.remove_prefix(eq);
+        if (out.name.empty()) {
+            fault = "a value name is empty";
+            return false;
+        }
+        if (out.name.find('"') != std::string::npos) {
+            fault = "a bare value name holds a quote";
+            return false;
+        }
+    }
+    line = trim(line);
+    if (line.empty() || line.front() != '=') {
+        fault = "'=' is missing after the value name";
+        return false;
+    }
+    line = trim(line.substr(1));
+    if (!readQuoted(line, out.data, fault)) return false;
+    if (!trim(line).empty()) {
+        fault = "there is text after the quoted data";
+        return false;
+    }
+    return true;
+}
+
+std::string sectionText(std::string_view path, const std::vector<RegistryValue>& values) {
+    std::string out = "[" + std::string(path) + "]\n";
+    for (const RegistryValue& v : values) {
+        out += v.name == "@" ? std::string("@") : bareName(v.name) ? v.name : quotedText(v.name);
+        out += '=';
+        out += quotedText(v.data);
+        out += '\n';
+    }
+    return out + '\n';
+}
+
+std::string systemError(const fs::path& path, const char* what, int error) {
+    return path.string() + ": " + what + ": " + std::strerror(error);
+}
+
+bool writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+fs::path registryFilePath() {
+    if (const char* file = std::getenv("CABINET_REGISTRY"); file && *file) return file;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+        return fs::path(config) / "cabinet" / "registry.txt";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".config" / "cabinet" / "registry.txt";
+    return "cabinet-registry.txt";
+}
+
+std::string classKey(const Guid& clsid) {
+    return "HKEY_CLASSES_ROOT\\CLSID\\" + clsid.toString();
+}
+
+bool RegistryFile::parse(std::string_view text, std::string& error) {
+    preamble_.clear();
+    sections_.clear();
+    std::size_t pos = 0;
+    int number = 0;
+    while (pos < text.size()) {
+        const std::size_t end = text.find('\n', pos);
+        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view raw = text.substr(pos, next - pos);
+        pos = next;
+        ++number;
+        std::string_view line = raw;
+        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+        line = trim(line);
+        auto fail = [&](const std::string& fault) {
+            error = "line " + std::to_string(number) + ": " + fault;
+            preamble_.clear();
+            sections_.clear();
+            return false;
+        };
+
+        if (line.empty() || line.front() == ';' || line.front() == '#') {
+            (sections_.empty() ? preamble_ : sections_.back().raw) += raw;
+        } else if (line.front() == '[') {
+            if (line.back() != ']') return fail("a key line must end with ']'");
+            const std::string_view path = trim(line.substr(1, line.size() - 2));
+            if (!validKeyPath(path)) return fail("malformed key path");
+            if (find(path)) return fail("the key " + std::string(path) + " appears twice");
+            sections_.push_back(Section{std::string(path), {}, std::string(raw), false});
+        } else {
+            if (sections_.empty()) return fail("a value stands before any [key]");
+            RegistryValue value;
+            std::string fault;
+            if (!parseValueLine(line, value, fault)) return fail(fault);
+            Section& section = sections_.back();
+            for (const RegistryValue& v : section.values)
+                if (sameName(v.name, value.name)) return fail("the value " + value.name + " appears twice");
+            section.values.push_back(std::move(value));
+            section.raw += raw;
+        }
+    }
+    return true;
+}
+
+HResult RegistryFile::read(const fs::path& file, RegistryFile& out, std::string& error) {
+    out = RegistryFile{};
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        // No file (or no folder for it) is an empty registry.
+        if (errno == ENOENT || errno == ENOTDIR) return hr::Ok;
+        error = systemError(file, "cannot be read", errno);
+        return hr::ReadRegistryDb;
+    }
+    struct stat st {};
+    std::string text;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        error = file.string() + ": not a regular file";
+        ok = false;
+    } else if (ok && static_cast<std::uint64_t>(st.st_size) > MaxFileBytes) {
+        error = file.string() + ": larger than a registry file can be";
+        ok = false;
+    } else if (!ok) {
+        error = systemError(file, "cannot be read", errno);
+    }
+    if (ok) {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = systemError(file, "cannot be read", errno);
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+            text.append(buffer, static_cast<std::size_t>(n));
+            if (text.size() > MaxFileBytes) {
+                error = file.string() + ": larger than a registry file can be";
+                ok = false;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (!ok) return hr::ReadRegistryDb;
+    if (!out.parse(text, error)) {
+        error = file.string() + ": " + error;
+        return hr::ReadRegistryDb;
+    }
+    return hr::Ok;
+}
+
+std::string RegistryFile::text() const {
+    std::string out = preamble_;
+    for (const Section& s : sections_) {
+        if (!s.rewritten) {
+            out += s.raw;
+            continue;
+        }
+        if (!out.empty() && out.back() != '\n') out += '\n';
+        out += sectionText(s.path, s.values);
+    }
+    return out;
+}
+
+const RegistryFile::Section* RegistryFile::find(std::string_view key) const {
+    for (const Section& s : sections_)
+        if (sameName(s.path, key)) return &s;
+    return nullptr;
+}
+
+RegistryFile::Section* RegistryFile::find(std::string_view key) {
+    return const_cast<Section*>(std::as_const(*this).find(key));
+}
+
+bool RegistryFile::hasKey(std::string_view key) const {
+    for (const Section& s : sections_)
+        if (inTree(s.path, key)) return true;
+    return false;
+}
+
+const std::vector<RegistryValue>* RegistryFile::values(std::string_view key) const {
+    const Section* s = find(key);
+    return s ? &s->values : nullptr;
+}
+
+std::optional<std::string> RegistryFile::value(std::string_view key, std::string_view name) const {
+    if (const auto* all = values(key))
+        for (const RegistryValue& v : *all)
+            if (sameName(v.name, name)) return v.data;
+    return std::nullopt;
+}
+
+void RegistryFile::setKey(std::string_view key, std::vector<RegistryValue> values) {
+    if (Section* s = find(key)) {
+        if (s->values == values) return;
+        s->values = std::move(values);
+        s->rewritten = true;
+        return;
+    }
+    sections_.push_back(Section{std::string(key), std::move(values), {}, true});
+}
+
+std::size_t RegistryFile::removeTree(std::string_view key) {
+    return std::erase_if(sections_, [&](const Section& s) { return inTree(s.path, key); });
+}
+
+std::vector<std::string> RegistryFile::keys() const {
+    std::vector<std::string> out;
+    out.reserve(sections_.size());
+    for (const Section& s : sections_) out.push_back(s.path);
+    return out;
+}
+
+HResult updateRegistryFile(const fs::path& file, const std::function<void(RegistryFile&)>& change,
+                           std::string& error) {
+    RegistryFile registry;
+    if (const HResult hr = RegistryFile::read(file, registry, error); hr.failed()) return hr;
+    const std::string before = registry.text();
+    change(registry);
+    std::string after = registry.text();
+    if (after == before) return hr::Ok;
+    if (before.empty()) after.insert(0, NewFileHeader);
+    return writeRegistryText(file, after, error);
+}
+
+HResult writeRegistryText(const fs::path& file, std::string_view text, std::string& error) {
+    std::error_code ec;
+    // A registry file that is a link stays one: the file it names is replaced.
+    fs::path target = file;
+    if (fs::is_symlink(file, ec)) {
+        target = fs::canonical(file, ec);
+        if (ec) {
+            error = file.string() + ": the link names no file: " + ec.message();
+            return hr::WriteRegistryDb;
+        }
+    }
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    fs::create_directories(folder, ec);
+    if (ec) {
+        error = folder.string() + ": the folder cannot be made: " + ec.message();
+        return hr::WriteRegistryDb;
+    }
+
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        error = systemError(folder, "no file can be made in the folder", errno);
+        return hr::WriteRegistryDb;
+    }
+    struct stat st {};
+    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    int writeError = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        writeError = errno;
+    }
+    if (!ok) {
+        ::unlink(pattern.c_str());
+        error = systemError(pattern, "cannot be written", writeError);
+        return hr::WriteRegistryDb;
+    }
+    if (::rename(pattern.c_str(), target.c_str()) != 0) {
+        const int renameError = errno;
+        ::unlink(pattern.c_str());
+        error = systemError(target, "cannot be replaced", renameError);
+        return hr::WriteRegistryDb;
+    }
+    // The rename itself reaches the disk with the folder.
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return hr::Ok;
+}
+
+}  // namespace cab::os
