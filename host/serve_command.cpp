@@ -9,7 +9,6 @@
 #include "host/text_table.h"
 #include "host/web_server.h"
 #include "platform/errorlog/error_log.h"
-#include "services/module_state.h"
 
 namespace cab::host {
 
@@ -51,8 +50,6 @@ bool ServeSession::start(const ServeOptions& options, std::string& error) {
 }
 
 void ServeSession::runUi(const ServeOptions& options, const Project& project) {
-    // As a freshly loaded page library: no runtime objects or error log of an earlier station.
-    MGlobal::resetModuleState();
     {
         Station station(fw::UiLoop::ClockMode::Real);
         station.load(project);
@@ -71,7 +68,6 @@ void ServeSession::runUi(const ServeOptions& options, const Project& project) {
         bridge_->setAfterWork(nullptr);
         simulator.stopPage();
     }
-    MGlobal::resetModuleState();
 }
 
 void ServeSession::stop() {

@@ -32,6 +32,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The runtime of the station that is up: the runtime's objects serve it, whichever station made
+// them, as a page library that outlives one simulated station keeps the objects it made.
+SimulatedRuntime::Store* activeStore = nullptr;
+
+constexpr HResult NotConnected = hresultOf(0x800401FDu);  // CO_E_OBJNOTCONNECTED
+
+HResult notConnected() {
+    setErrorInfo("The runtime is not running", "Runtime");
+    return NotConnected;
+}
+
 HResult failWithInfo(HResult hr, std::string description) {
     setErrorInfo(std::move(description), "Runtime");
     return hr;
@@ -67,7 +78,6 @@ constexpr DispId SetValueId = 1, GetValueId = 2, OpenScreenId = 1, QueryStateId 
 
 class SimVariableAccess final : public VariableAccess {
 public:
-    explicit SimVariableAccess(std::shared_ptr<SimulatedRuntime::Store> store) : store_(std::move(store)) {}
 
     void* queryInterface(const Guid& iid) override {
         if (iid == IID_VariableAccess) return static_cast<VariableAccess*>(this);
@@ -76,26 +86,30 @@ public:
     [[nodiscard]] std::string typeName() const override { return "VariableAccess"; }
 
     HResult SetValue(std::string_view name, const Variant& value, Variant* status) override {
+        SimulatedRuntime::Store* const s = activeStore;
+        if (!s) return notConnected();
         // The name is copied into a variant only while calls are watched: the poll reads every second.
         const Variant nameArg = Probe::instance().active() ? Variant::text(std::string(name)) : Variant();
         HResult outcome = hr::Ok;
         if (auto n = injected("VariableAccess", "SetValue", {nameArg, value})) {
             outcome = injectedResult(*n);
         } else {
-            outcome = assign(name, value);
+            outcome = assign(*s, name, value);
             if (status) *status = Variant::boolean(outcome.ok());
         }
         record("VariableAccess", "SetValue", {nameArg, value}, nullptr, outcome);
-        if (outcome.ok()) store_->notify();
+        if (outcome.ok()) s->notify();
         return outcome;
     }
 
     HResult GetValue(std::string_view name, Variant* value) override {
+        SimulatedRuntime::Store* const s = activeStore;
+        if (!s) return notConnected();
         const Variant nameArg = Probe::instance().active() ? Variant::text(std::string(name)) : Variant();
         HResult outcome = hr::Ok;
         if (auto n = injected("VariableAccess", "GetValue", {nameArg})) {
             outcome = injectedResult(*n);
-        } else if (auto it = store_->variables.find(name); it == store_->variables.end()) {
+        } else if (auto it = s->variables.find(name); it == s->variables.end()) {
             outcome = failWithInfo(hr::InvalidArg, "Unknown process variable '" + std::string(name) + "'");
         } else if (value) {
             *value = it->second;
@@ -106,14 +120,15 @@ public:
 
     // A write of the page is kept in the list of writes; one of the host's (a scenario, the
     // simulator's own editing) is not.
-    HResult assign(std::string_view name, const Variant& value, bool byPage = true) {
-        auto it = store_->variables.find(name);
-        if (it == store_->variables.end())
+    static HResult assign(SimulatedRuntime::Store& store, std::string_view name, const Variant& value,
+                          bool byPage = true) {
+        auto it = store.variables.find(name);
+        if (it == store.variables.end())
             return failWithInfo(hr::InvalidArg, "Unknown process variable '" + std::string(name) + "'");
         auto converted = changeType(value, it->second.type());
         if (!converted.ok()) return converted.error == 6 ? hr::Overflow : hr::TypeMismatch;
         it->second = converted.value;
-        if (byPage) store_->writes.push_back(VariableWrite{std::string(name), value.type(), converted.value});
+        if (byPage) store.writes.push_back(VariableWrite{std::string(name), value.type(), converted.value});
         return hr::Ok;
     }
 
@@ -134,13 +149,10 @@ public:
         return hr::UnknownName;
     }
 
-private:
-    std::shared_ptr<SimulatedRuntime::Store> store_;
 };
 
 class SimRuntimeService final : public RuntimeService {
 public:
-    explicit SimRuntimeService(std::shared_ptr<SimulatedRuntime::Store> store) : store_(std::move(store)) {}
 
     void* queryInterface(const Guid& iid) override {
         if (iid == IID_RuntimeService) return static_cast<RuntimeService*>(this);
@@ -149,28 +161,32 @@ public:
     [[nodiscard]] std::string typeName() const override { return "RuntimeService"; }
 
     HResult OpenScreen(std::int16_t screen) override {
+        SimulatedRuntime::Store* const s = activeStore;
+        if (!s) return notConnected();
         const Variant arg = Variant::i2(screen);
         HResult outcome = hr::Ok;
         if (auto n = injected("RuntimeService", "OpenScreen", {arg})) outcome = injectedResult(*n);
-        else store_->screens.push_back(screen);
+        else s->screens.push_back(screen);
         record("RuntimeService", "OpenScreen", {arg}, nullptr, outcome);
-        if (outcome.ok()) store_->notify();
+        if (outcome.ok()) s->notify();
         return outcome;
     }
 
     HResult QueryState(std::int16_t group, std::int16_t kind, std::int32_t* first, std::int32_t* second,
                        VariantBool* valid) override {
         if (!first || !second || !valid) return hr::Pointer;
+        SimulatedRuntime::Store* const s = activeStore;
+        if (!s) return notConnected();
         const Variant g = Variant::i2(group), k = Variant::i2(kind);
         HResult outcome = hr::Ok;
         if (auto n = injected("RuntimeService", "QueryState", {g, k})) {
             outcome = injectedResult(*n);
         } else {
             std::optional<AlarmCounts> counts;
-            if (store_->alarmSource) counts = store_->alarmSource(group, kind);
+            if (s->alarmSource) counts = s->alarmSource(group, kind);
             if (!counts) {
-                auto it = store_->alarms.find({group, kind});
-                if (it != store_->alarms.end()) counts = it->second;
+                auto it = s->alarms.find({group, kind});
+                if (it != s->alarms.end()) counts = it->second;
             }
             if (counts) {
                 *first = counts->first;
@@ -193,11 +209,13 @@ public:
 
     HResult MapPath(std::string_view file, std::string* path) override {
         if (!path) return hr::Pointer;
+        SimulatedRuntime::Store* const s = activeStore;
+        if (!s) return notConnected();
         const Variant arg = Variant::text(std::string(file));
         HResult outcome = hr::Ok;
         std::string mapped;
         if (auto n = injected("RuntimeService", "MapPath", {arg})) outcome = injectedResult(*n);
-        else outcome = mapInFolder(store_->folder, file, mapped);
+        else outcome = mapInFolder(s->folder, file, mapped);
         if (outcome.ok()) *path = mapped;
         const Variant out = Variant::text(mapped);
         record("RuntimeService", "MapPath", {arg}, &out, outcome);
@@ -275,13 +293,15 @@ public:
         return hr::UnknownName;
     }
 
-private:
-    std::shared_ptr<SimulatedRuntime::Store> store_;
 };
 
 }  // namespace
 
 SimulatedRuntime::SimulatedRuntime() : store_(std::make_shared<Store>()) {}
+
+SimulatedRuntime::~SimulatedRuntime() {
+    if (activeStore == store_.get()) activeStore = nullptr;
+}
 
 void SimulatedRuntime::define(std::string name, Variant initial) {
     store_->variables[std::move(name)] = initial.dereferenced();
@@ -290,7 +310,7 @@ void SimulatedRuntime::define(std::string name, Variant initial) {
 bool SimulatedRuntime::defined(std::string_view name) const { return store_->variables.count(name) != 0; }
 
 HResult SimulatedRuntime::assign(std::string_view name, const Variant& value) {
-    return SimVariableAccess(store_).assign(name, value, false);
+    return SimVariableAccess::assign(*store_, name, value, false);
 }
 
 std::optional<Variant> SimulatedRuntime::value(std::string_view name) const {
@@ -328,11 +348,11 @@ void SimulatedRuntime::setChangeListener(std::function<void()> listener) { store
 
 void SimulatedRuntime::registerClasses() {
     auto& registry = os::ClassRegistry::instance();
-    auto store = store_;
+    activeStore = store_.get();
     registry.registerFactory(CLSID_VariableAccess, "Runtime.VariableAccess",
-                             os::factoryOf<SimVariableAccess>([store] { return makeRef<SimVariableAccess>(store); }));
+                             os::factoryOf<SimVariableAccess>([] { return makeRef<SimVariableAccess>(); }));
     registry.registerFactory(CLSID_RuntimeService, "Runtime.RuntimeService",
-                             os::factoryOf<SimRuntimeService>([store] { return makeRef<SimRuntimeService>(store); }));
+                             os::factoryOf<SimRuntimeService>([] { return makeRef<SimRuntimeService>(); }));
 }
 
 }  // namespace cab::rt

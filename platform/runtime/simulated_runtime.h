@@ -36,6 +36,9 @@ struct VariableWrite {
 class SimulatedRuntime {
 public:
     SimulatedRuntime();
+    ~SimulatedRuntime();
+    SimulatedRuntime(const SimulatedRuntime&) = delete;
+    SimulatedRuntime& operator=(const SimulatedRuntime&) = delete;
 
     // Process variables. A variable's type is fixed by its definition; writes convert to it.
     void define(std::string name, Variant initial);
@@ -69,8 +72,10 @@ public:
     // Called after every change the page makes (a write, a screen request).
     void setChangeListener(std::function<void()> listener);
 
-    // Makes VariableAccess and RuntimeService creatable by their class identities; the objects made
-    // serve this runtime.
+    // Makes VariableAccess and RuntimeService creatable by their class identities and this the runtime
+    // that is up: every runtime object serves it, also one made for an earlier runtime (a page library
+    // keeps the objects it made for the library's lifetime). While no runtime is up they fail with
+    // CO_E_OBJNOTCONNECTED.
     void registerClasses();
 
     struct Store;

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "host/scenario_runner.h"
-#include "services/module_state.h"
 #include "tests/support/project_folder.h"
 
 namespace cab::host {
@@ -53,10 +52,8 @@ TEST(Scenario, MalformedScenariosAreRefusedNamingTheFileTheStepAndTheField) {
 class ScenarioRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        MGlobal::resetModuleState();
         ::setenv("CABINET_LOG_DIR", logs.path().c_str(), 1);  // never the user's own log
     }
-    void TearDown() override { MGlobal::resetModuleState(); }
 
     test::ProjectFolder logs;
     int run(const std::string& text) {
