@@ -10,6 +10,7 @@
 #include "platform/controls/footer.h"
 #include "platform/controls/header.h"
 #include "platform/errorlog/error_log.h"
+#include "platform/os/library_loader.h"
 #include "platform/os/message_box.h"
 #include "platform/probe/probe.h"
 
@@ -100,7 +101,8 @@ struct Runner {
 
     bool operator()(const step::Create&) {
         if (const HResult hr = station.createPage(page); hr.failed()) {
-            trace.note("the page cannot be created (" + std::to_string(hr.code) + ")");
+            const std::string why = os::lastResolverError();
+            trace.note("the page cannot be created (" + std::to_string(hr.code) + ")" + (why.empty() ? "" : ": " + why));
             return false;
         }
         return true;

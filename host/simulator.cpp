@@ -1,5 +1,7 @@
 #include "host/simulator.h"
 
+#include "platform/os/library_loader.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -141,7 +143,8 @@ Reply Simulator::startPage() {
     pageRightToLeft_ = arabicVariable();
     Ref<fw::UserControl> page;
     if (const HResult hr = station_.createPage(page); hr.failed()) {
-        pageError_ = "the page cannot be created (" + hex(hr.code) + ")";
+        const std::string why = os::lastResolverError();
+        pageError_ = "the page cannot be created (" + hex(hr.code) + ")" + (why.empty() ? "" : ": " + why);
         log(events_, {{"atMs", wallClockMs()}, {"what", pageError_}});
         markChanged();
         return Reply::error(500, pageError_);
