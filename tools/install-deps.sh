@@ -10,7 +10,10 @@ packages=(
   nlohmann-json3-dev libcpp-httplib-dev libcli11-dev
 )
 if [[ "${1:-}" == "--browser" ]]; then
-  packages+=(chromium nodejs npm)
+  packages+=(chromium)
+  # A machine that has Node.js from elsewhere (with its own npm) keeps it; Debian's npm would conflict.
+  command -v node >/dev/null 2>&1 || packages+=(nodejs)
+  command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi
 
 missing=()
