@@ -9,8 +9,11 @@ int runLife(const LifeOptions& options, std::ostream& out, std::ostream& err) {
     life.project = options.project;
     // The header reports an alarm, the operator asks for help on it; then the host resizes, paints
     // and closes the page.
-    step::Event present{"Header", "EreignisVorhanden"};
-    step::Event high{"Header", "Highalarm"};
+    step::Event present;
+    present.source = "Header";
+    present.name = "EreignisVorhanden";
+    step::Event high = present;
+    high.name = "Highalarm";
     high.alarm = 4711;
     high.machine = 1;
     life.steps = {step::Create{},   step::Show{},    step::Tick{options.ticks}, present,

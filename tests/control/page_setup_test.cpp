@@ -67,7 +67,9 @@ TEST_F(PageSetupTest, TextNumbersAndTheFixedKeysPictures) {
     EXPECT_EQ(footer().key(11).picture, "Standard\\F_Exit_1024.gif");
     EXPECT_TRUE(footer().key(11).enabled);
     for (const auto& c : station.calls("Fußzeile"))
-        if (c.kind == "put") EXPECT_EQ(c.args[0].type, vt::UI1) << c.toString();
+        if (c.kind == "put") {
+            EXPECT_EQ(c.args[0].type, vt::UI1) << c.toString();
+        }
 }
 
 TEST_F(PageSetupTest, KeysSwitchedOnByAnEarlierShowStayOn) {
