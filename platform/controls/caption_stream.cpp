@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/os/byte_writer.h"
+
 namespace cab::ctl {
 namespace {
 constexpr std::uint8_t Magic[4] = {'V', 'W', 'S', 'I'};
@@ -17,18 +19,6 @@ constexpr std::size_t TextKeyAt = 86, TextKeyField = 100;
 constexpr std::size_t FontClassAt = 187, FontClassField = 32;
 
 constexpr std::uint8_t Bold = 1, Italic = 2, Underline = 4, Strikethrough = 8;
-
-std::uint32_t read(std::span<const std::uint8_t> s, std::size_t at, int width) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < width; ++i)
-        v |= static_cast<std::uint32_t>(s[at + static_cast<std::size_t>(i)]) << (8 * i);
-    return v;
-}
-
-void write(std::vector<std::uint8_t>& s, std::size_t at, std::uint32_t v, int width) {
-    for (int i = 0; i < width; ++i)
-        s[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // A text field: its length in the byte before it, its bytes, zeros after.
 bool readText(std::span<const std::uint8_t> s, std::size_t at, std::size_t field, std::string& out) {
@@ -51,16 +41,16 @@ std::optional<CaptionState> readCaptionStream(std::span<const std::uint8_t> s, s
                 std::to_string(s.size());
         return std::nullopt;
     }
-    if (!std::equal(std::begin(Magic), std::end(Magic), s.begin()) || read(s, 4, 2) != LayoutVersion) {
+    if (!std::equal(std::begin(Magic), std::end(Magic), s.begin()) || os::littleEndianAt(s, 4, 2) != LayoutVersion) {
         error = "not a caption stream of a layout this control knows";
         return std::nullopt;
     }
     CaptionState c;
-    c.alignment = static_cast<std::int16_t>(read(s, AlignmentAt, 2));
-    c.background = static_cast<std::int32_t>(read(s, BackgroundAt, 4));
-    c.fontSize = read(s, SizeAt, 4) / 10000.0;
-    c.fontWeight = static_cast<std::int16_t>(read(s, WeightAt, 2));
-    c.fontCharset = static_cast<std::int16_t>(read(s, CharsetAt, 2));
+    c.alignment = static_cast<std::int16_t>(os::littleEndianAt(s, AlignmentAt, 2));
+    c.background = static_cast<std::int32_t>(os::littleEndianAt(s, BackgroundAt, 4));
+    c.fontSize = os::littleEndianAt(s, SizeAt, 4) / 10000.0;
+    c.fontWeight = static_cast<std::int16_t>(os::littleEndianAt(s, WeightAt, 2));
+    c.fontCharset = static_cast<std::int16_t>(os::littleEndianAt(s, CharsetAt, 2));
     const std::uint8_t flags = s[FlagsAt];
     c.bold = flags & Bold;
     c.italic = flags & Italic;
@@ -87,12 +77,12 @@ std::optional<CaptionState> readCaptionStream(std::span<const std::uint8_t> s, s
 std::vector<std::uint8_t> writeCaptionStream(const CaptionState& c) {
     std::vector<std::uint8_t> s(CaptionStreamSize, 0);
     std::copy(std::begin(Magic), std::end(Magic), s.begin());
-    write(s, 4, LayoutVersion, 2);
-    write(s, AlignmentAt, static_cast<std::uint16_t>(c.alignment), 2);
-    write(s, BackgroundAt, static_cast<std::uint32_t>(c.background), 4);
-    write(s, SizeAt, static_cast<std::uint32_t>(std::lround(c.fontSize * 10000)), 4);
-    write(s, WeightAt, static_cast<std::uint16_t>(c.fontWeight), 2);
-    write(s, CharsetAt, static_cast<std::uint16_t>(c.fontCharset), 2);
+    os::putLittleEndianAt(s, 4, LayoutVersion, 2);
+    os::putLittleEndianAt(s, AlignmentAt, static_cast<std::uint16_t>(c.alignment), 2);
+    os::putLittleEndianAt(s, BackgroundAt, static_cast<std::uint32_t>(c.background), 4);
+    os::putLittleEndianAt(s, SizeAt, static_cast<std::uint32_t>(std::lround(c.fontSize * 10000)), 4);
+    os::putLittleEndianAt(s, WeightAt, static_cast<std::uint16_t>(c.fontWeight), 2);
+    os::putLittleEndianAt(s, CharsetAt, static_cast<std::uint16_t>(c.fontCharset), 2);
     s[FlagsAt] =
         static_cast<std::uint8_t>((c.bold ? Bold : 0) | (c.italic ? Italic : 0) |
                                   (c.underline ? Underline : 0) | (c.strikethrough ? Strikethrough : 0));
