@@ -13,12 +13,12 @@ namespace {
 using fw::EventSink;
 using fw::Lifecycle;
 
-// An event's by-reference argument, or a local copy when the raiser passed it by value.
-template <class T, class Read>
-void withArg(Variant& arg, T* ref, Read read, const std::function<void(T&)>& use) {
-    if (ref) return use(*ref);
-    T local = read(arg);
-    use(local);
+// An event's Integer argument: the raiser's own storage when it passed a reference (the handler may
+// change it), else a local copy of the value.
+std::int16_t& integerArg(Variant& arg, std::int16_t& local) {
+    if (std::int16_t* ref = arg.i2Ref()) return *ref;
+    local = asInteger(arg);
+    return local;
 }
 
 HResult wire(Cabinet& page) {
@@ -31,9 +31,8 @@ HResult wire(Cabinet& page) {
 
     HResult hr = page.connect(page::Fusszeile, {{page::fusszeile::TasteClick, [p](Arguments a) {
         if (a.indexCount() < 1) return;
-        Variant& key = a.index(0);
-        withArg<std::int16_t>(key, key.i2Ref(), [](Variant& v) { return asInteger(v); },
-                              [p](std::int16_t& k) { p->Fußzeile_TasteClick(k); });
+        std::int16_t local = 0;
+        p->Fußzeile_TasteClick(integerArg(a.index(0), local));
     }}});
     if (hr.failed()) return hr;
 
@@ -42,12 +41,8 @@ HResult wire(Cabinet& page) {
         {page::header::EreignisNichtVorhanden, [p](Arguments) { p->Header_EreignisNichtVorhanden(); }},
         {page::header::Highalarm, [p](Arguments a) {
             if (a.indexCount() < 2) return;
-            Variant& alarm = a.index(0);
-            Variant& machine = a.index(1);
-            std::int16_t alarmLocal = alarm.i2Ref() ? 0 : asInteger(alarm);
-            std::int16_t machineLocal = machine.i2Ref() ? 0 : asInteger(machine);
-            p->Header_Highalarm(alarm.i2Ref() ? *alarm.i2Ref() : alarmLocal,
-                                machine.i2Ref() ? *machine.i2Ref() : machineLocal);
+            std::int16_t alarm = 0, machine = 0;
+            p->Header_Highalarm(integerArg(a.index(0), alarm), integerArg(a.index(1), machine));
         }},
     });
     if (hr.failed()) return hr;
