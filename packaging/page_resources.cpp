@@ -21,14 +21,14 @@ os::TypeLibrary pageTypeLibrary() {
     TypeDescription iface;
     iface.kind = TypeKind::Interface;
     iface.name = "_Cabinet";
-    iface.guid = IID__Cabinet;
+    iface.guid = IID_CabinetInterface;
     iface.flags = typeflag::Hidden | typeflag::Dual | typeflag::NonExtensible | typeflag::Automation;
     iface.base = {0, "IDispatch"};
 
     TypeDescription events;
     events.kind = TypeKind::DispInterface;
     events.name = "__Cabinet";
-    events.guid = DIID___Cabinet;
+    events.guid = DIID_CabinetEvents;
     events.flags = typeflag::Hidden | typeflag::NonExtensible;
 
     TypeDescription cls;
@@ -73,8 +73,8 @@ std::string iidRecord(const Guid& iid) {
 std::vector<os::Resource> pageResources() {
     return {
         {std::string(os::TypeLibraryResource), "", TypeLibraryId, os::encodeTypeLibrary(pageTypeLibrary())},
-        {std::string(os::CustomResource), IidRecordName, 0, iidRecord(IID__Cabinet)},
-        {std::string(os::CustomResource), SourceIidRecordName, 0, iidRecord(DIID___Cabinet)},
+        {std::string(os::CustomResource), IidRecordName, 0, iidRecord(IID_CabinetInterface)},
+        {std::string(os::CustomResource), SourceIidRecordName, 0, iidRecord(DIID_CabinetEvents)},
         {std::string(os::BitmapResource), "", ToolboxBitmapId, toolboxBitmap()},
         {std::string(os::VersionResource), "", VersionId, os::encodeVersionInfo(pageVersion())},
     };

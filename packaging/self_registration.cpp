@@ -42,7 +42,7 @@ std::vector<RegistryEntry> registrationOf(const std::filesystem::path& library) 
         {typeLibKey() + "\\HELPDIR", {{"@", ""}}},
     };
     for (const auto& [iid, name] :
-         {std::pair{IID__Cabinet, "_Cabinet"}, std::pair{DIID___Cabinet, "__Cabinet"}}) {
+         {std::pair{IID_CabinetInterface, "_Cabinet"}, std::pair{DIID_CabinetEvents, "__Cabinet"}}) {
         out.push_back({interfaceKey(iid), {{"@", name}}});
         out.push_back({interfaceKey(iid) + "\\ProxyStubClsid32", {{"@", AutomationProxy}}});
         out.push_back({interfaceKey(iid) + "\\TypeLib", {{"@", libid}, {"Version", Version}}});
@@ -51,8 +51,8 @@ std::vector<RegistryEntry> registrationOf(const std::filesystem::path& library) 
 }
 
 std::vector<std::string> registeredTrees() {
-    return {Root + ProgId_Cabinet, os::classKey(CLSID_Cabinet), typeLibKey(), interfaceKey(IID__Cabinet),
-            interfaceKey(DIID___Cabinet)};
+    return {Root + ProgId_Cabinet, os::classKey(CLSID_Cabinet), typeLibKey(), interfaceKey(IID_CabinetInterface),
+            interfaceKey(DIID_CabinetEvents)};
 }
 
 HResult registerPage(const std::filesystem::path& registry, const std::filesystem::path& library,

@@ -17,6 +17,10 @@ echo "== build and test"
 bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build --output-on-failure -j"$jobs"
 
+echo "== clang-tidy on the page's own code"
+run-clang-tidy-14 -p build -quiet '^(?!.*/tests/)(?!.*/bench/).*/(control|services|packaging)/[^/]*\.cpp$' \
+  >"$scratch/tidy.log" 2>&1 || { cat "$scratch/tidy.log"; exit 1; }
+
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 bash tools/build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCABINET_SANITIZE=ON -DCABINET_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
