@@ -88,13 +88,11 @@ function keyChanges(before, after) {
 
 // --- drawing the page
 
-function place(element, rect, rtl) {
+function place(element, rect) {
   element.style.top = `${rect.top}px`;
   element.style.width = `${rect.width}px`;
   element.style.height = `${rect.height}px`;
-  // A mirrored page places its children from the right.
-  element.style.left = rtl ? '' : `${rect.left}px`;
-  element.style.right = rtl ? `${rect.left}px` : '';
+  element.style.left = `${rect.left}px`;
 }
 
 function setImage(img, url) {
@@ -120,11 +118,11 @@ function buildKeys() {
   }
 }
 
-function renderFooter(footer, rtl) {
+function renderFooter(footer) {
   const element = $('#footer');
   element.hidden = !footer;
   if (!footer) return;
-  place(element, footer.rect, rtl);
+  place(element, footer.rect);
   footer.keys.forEach((key, i) => {
     const button = element.children[i];
     button.style.backgroundColor = key.colour;
@@ -138,11 +136,11 @@ function renderFooter(footer, rtl) {
   });
 }
 
-function renderHeader(header, rtl) {
+function renderHeader(header) {
   const element = $('#header');
   element.hidden = !header;
   if (!header) return;
-  place(element, header.rect, rtl);
+  place(element, header.rect);
   element.querySelector('.events').textContent = header.eventsPresent ? 'Events present' : 'No events';
   element.querySelector('.high-alarm').textContent = header.highAlarm
     ? `Highest alarm ${header.highAlarm}, machine ${header.highAlarmMachine}` : '';
@@ -150,11 +148,11 @@ function renderHeader(header, rtl) {
   element.dataset.test = String(header.testIndication);
 }
 
-function renderCaption(caption, rtl) {
+function renderCaption(caption) {
   const element = $('#caption');
   element.hidden = !caption;
   if (!caption) return;
-  place(element, caption.rect, rtl);
+  place(element, caption.rect);
   element.textContent = caption.text;
   element.style.fontFamily = `"${caption.fontFamily}", "Lucida Grande", "DejaVu Sans", sans-serif`;
   element.style.fontSize = `${caption.fontPoints}pt`;
@@ -165,11 +163,11 @@ function renderCaption(caption, rtl) {
   element.title = `${caption.textKey} · ${caption.fontClass || 'no font class'} · alignment ${caption.alignment}`;
 }
 
-function renderStrip(info, rtl) {
+function renderStrip(info) {
   const element = $('#alarm-strip');
   element.hidden = !info;
   if (!info) return;
-  place(element, info.rect, rtl);
+  place(element, info.rect);
   const lines = element.querySelector('.lines');
   lines.replaceChildren(...info.lines.map((line, i) => {
     const div = document.createElement('div');
@@ -202,9 +200,8 @@ function renderPage(page) {
   $('#no-page').hidden = !!page;
   element.hidden = !page;
   if (!page) return;
-  const rtl = page.rightToLeft;
-  element.dir = rtl ? 'rtl' : 'ltr';
-  document.documentElement.dir = rtl ? 'rtl' : 'ltr';
+  // The page places its children the same way for every language: what a right-to-left client
+  // changes is the caption's alignment, as the page itself does.
   element.style.width = `${page.width}px`;
   element.style.height = `${page.height}px`;
   element.style.backgroundColor = page.backColour;
@@ -212,10 +209,10 @@ function renderPage(page) {
   if (element.style.backgroundImage !== background) element.style.backgroundImage = background;
   $('#page-frame').style.width = `${page.width}px`;
   $('#page-frame').style.height = `${page.height}px`;
-  renderHeader(page.header, rtl);
-  renderCaption(page.caption, rtl);
-  renderStrip(page.alarmInfo, rtl);
-  renderFooter(page.footer, rtl);
+  renderHeader(page.header);
+  renderCaption(page.caption);
+  renderStrip(page.alarmInfo);
+  renderFooter(page.footer);
 }
 
 function renderMessageBox(box) {
