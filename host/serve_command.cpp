@@ -51,12 +51,16 @@ bool ServeSession::start(const ServeOptions& options, std::string& error) {
 
 void ServeSession::runUi(const ServeOptions& options, const Project& project) {
     {
-        Station station(fw::UiLoop::ClockMode::Real);
+        Station station(options.steppedClock ? fw::UiLoop::ClockMode::Manual : fw::UiLoop::ClockMode::Real);
         station.load(project);
         errlog::ErrorLogBook::instance().setFolder(defaultLogFolder());
         bridge_ = std::make_unique<UiBridge>(station.loop);
         Simulator simulator(station, *bridge_, hub_, project.folder, options.language);
-        bridge_->setAfterWork([&simulator] { simulator.publish(); });
+        bridge_->setAfterWork([&simulator](Reply& reply) {
+            simulator.publish();
+            // Whoever holds the answer can wait for the snapshot that shows its effect.
+            if (reply.contentType.empty() && reply.body.is_object()) reply.body["sequence"] = simulator.sequence();
+        });
         simulator.publish();
         {
             std::lock_guard lock(mutex_);
@@ -132,6 +136,8 @@ void addServeCommand(CLI::App& app, int& exitCode) {
     cmd->add_option("--bind", options->bind, "the address to listen on");
     cmd->add_option("--language", options->language, "the language of the key texts and the caption")
         ->check(CLI::IsMember({"en", "de", "ar"}));
+    cmd->add_flag("--stepped-clock", options->steppedClock,
+                  "the clock moves only when POST /api/clock asks it to (for tests)");
     cmd->callback([options, project, &exitCode] {
         options->project = project->empty() ? demoProjectFolder() : std::filesystem::path(*project);
         exitCode = runServe(*options, std::cout, std::cerr);

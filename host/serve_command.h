@@ -29,6 +29,8 @@ struct ServeOptions {
     int port = 8080;  // 0: a free port
     std::string bind = "127.0.0.1";
     std::string language = "en";
+    // The page's timer ticks only when a request steps the clock (tests that must not race time).
+    bool steppedClock = false;
 };
 
 // One simulator in this process: the station and its page on a UI thread of their own, with the

@@ -230,7 +230,7 @@ void Simulator::showMessageBox(const std::string& text) {
     markChanged();
     publish();
     // The request that led here gets its answer now; the box waits for another one, its OK.
-    bridge_.answerEarly(Reply::ok({{"messageBox", {{"id", id}, {"text", text}}}}));
+    bridge_.answerEarly(Reply::ok({{"messageBox", {{"id", id}, {"text", text}}}, {"sequence", sequence_}}));
     const auto isOpen = [this, id] {
         return std::any_of(openBoxes_.begin(), openBoxes_.end(), [id](const Box& b) { return b.id == id; });
     };
@@ -404,6 +404,14 @@ Reply Simulator::setLanguage(const std::string& language) {
     return Reply::ok({{"language", language_}, {"restarted", restartNeeded}});
 }
 
+Reply Simulator::advanceClock(int seconds) {
+    if (station_.loop.clockMode() != fw::UiLoop::ClockMode::Manual)
+        return Reply::error(409, "the clock runs in real time: start serve with --stepped-clock to step it");
+    if (auto refused = refusedWhileModal()) return *refused;
+    station_.loop.advance(std::int64_t{seconds} * 1000);
+    return Reply::ok({{"tick", ticks_}});
+}
+
 void Simulator::applyAlarmsToStrip() {
     if (!page_) return;
     ctl::AlarmInfo* info = childrenOf(*page_).alarmInfo;
@@ -477,6 +485,7 @@ void Simulator::log(std::deque<json>& entries, json entry) {
 json Simulator::view() const {
     json v;
     v["language"] = language_;
+    v["clock"] = station_.loop.clockMode() == fw::UiLoop::ClockMode::Manual ? "stepped" : "real";
     v["languages"] = {"en", "de", "ar"};
     v["texts"] = texts_.size();
     v["page"] = page_ ? pageView(*page_, texts_, pageRightToLeft_) : json(nullptr);

@@ -57,6 +57,8 @@ class Simulator {
     Reply setOverride(std::int16_t group, std::int16_t kind, rt::AlarmCounts counts);
     Reply clearOverride(std::int16_t group, std::int16_t kind);
     Reply setLanguage(const std::string& language);
+    // A stepped clock moves `seconds` forward, delivering every tick it passes; a real one refuses.
+    Reply advanceClock(int seconds);
 
     // --- pictures for the browser, as PNG
     // A picture named relative to the project folder, found through the runtime's MapPath only.
@@ -70,6 +72,8 @@ class Simulator {
     void publish();
 
     [[nodiscard]] std::uint64_t ticks() const { return ticks_; }
+    // The number of the last snapshot handed to the hub.
+    [[nodiscard]] std::uint64_t sequence() const { return sequence_; }
     [[nodiscard]] bool modal() const { return !openBoxes_.empty(); }
     [[nodiscard]] const Ref<fw::UserControl>& page() const { return page_; }
 

@@ -54,7 +54,7 @@ Reply UiBridge::call(std::function<Reply()> work, std::chrono::milliseconds time
         working_.pop_back();
         // What the work changed is published before it is answered: whoever hears the answer finds
         // the new state.
-        if (afterWork_) afterWork_();
+        if (afterWork_) afterWork_(reply);
         pending->answer(reply);
     });
     std::unique_lock lock(pending->mutex);

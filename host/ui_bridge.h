@@ -40,8 +40,8 @@ class UiBridge {
     // work opened answers this way, so the browser is not kept waiting until the box is closed.
     void answerEarly(const Reply& reply);
 
-    // UI thread: called after every piece of posted work, before its answer goes out.
-    void setAfterWork(std::function<void()> hook) { afterWork_ = std::move(hook); }
+    // UI thread: called after every piece of posted work with its reply, before the answer goes out.
+    void setAfterWork(std::function<void(Reply&)> hook) { afterWork_ = std::move(hook); }
 
     // Every waiting and every later call answers 503: the simulator is shutting down.
     void stop();
@@ -54,7 +54,7 @@ class UiBridge {
     bool stopped_ = false;
     std::vector<std::weak_ptr<Pending>> waiting_;
     std::vector<std::shared_ptr<Pending>> working_;  // UI thread only: the calls being worked, innermost last
-    std::function<void()> afterWork_;
+    std::function<void(Reply&)> afterWork_;
 };
 
 }  // namespace cab::host

@@ -248,6 +248,10 @@ void WebServer::Impl::routes() {
         const std::int16_t group = int16Field(f, "group"), kind = int16Field(f, "kind");
         return onUi([group, kind](Simulator& s) { return s.clearOverride(group, kind); });
     });
+    post("/api/clock", [this](const RequestFields& f) {
+        const int seconds = static_cast<int>(f.integer("seconds", 1, 3600, 1));
+        return onUi([seconds](Simulator& s) { return s.advanceClock(seconds); });
+    });
     post("/api/message-box/ok", [this](const RequestFields& f) {
         const int id = static_cast<int>(f.integer("id", 1, INT32_MAX));
         return onUi([id](Simulator& s) { return s.closeMessageBox(id); });

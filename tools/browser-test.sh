@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The simulator in a real browser: starts BUILD_DIR/host/cabinet serve on the demo line on a free port,
-# runs the Playwright test with node's test runner in Debian's chromium, and stops the server.
+# on a stepped clock (the test moves time itself), runs the Playwright test with node's test runner
+# in Debian's chromium, and stops the server.
 #   bash tools/browser-test.sh BUILD_DIR
 # CABINET_CHROMIUM names the browser (default: chromium on PATH); CABINET_DEMO_PROJECT another line.
 set -euo pipefail
@@ -30,7 +31,7 @@ trap stop_server EXIT
 
 mkdir -p "$scratch/log"
 CABINET_LOG_DIR="$scratch/log" CABINET_REGISTRY="$scratch/registry.txt" \
-  "$cabinet" serve --port 0 >"$scratch/serve.out" 2>"$scratch/serve.err" &
+  "$cabinet" serve --port 0 --stepped-clock >"$scratch/serve.out" 2>"$scratch/serve.err" &
 server=$!
 url=""
 for _ in $(seq 1 100); do

@@ -332,6 +332,7 @@ function render(state) {
   renderPage(state.page);
   renderMessageBox(state.messageBox);
   $('#page-name').textContent = state.pageName ? `page ${state.pageName}` : '';
+  $('#step-clock').hidden = state.clock !== 'stepped';
   if (document.activeElement !== $('#language')) $('#language').value = state.language;
   renderAlarms(state.alarms);
   renderCounts(state.counts);
@@ -354,6 +355,7 @@ function wire() {
       post('/api/header', body);
     });
   }
+  $('#step-clock').addEventListener('click', () => post('/api/clock', { seconds: 1 }));
   $('#end-of-test').addEventListener('click', () => post('/api/alarm-info', { event: 'end-of-test-mode' }));
   $('#message-ok').addEventListener('click', () => post('/api/message-box/ok', { id: Number($('#message-box').dataset.id) }));
   $('#language').addEventListener('change', (e) => post('/api/language', { language: e.target.value }));

@@ -25,6 +25,7 @@ public:
     static void install(UiLoop* loop);
 
     [[nodiscard]] std::int64_t nowMs() const;
+    [[nodiscard]] ClockMode clockMode() const { return mode_; }
 
     // Starts a periodic timer; the callback runs on the loop every `intervalMs` milliseconds.
     int startTimer(std::int64_t intervalMs, std::function<void()> tick);

@@ -17,21 +17,38 @@ let page;
 const pageErrors = [];
 
 const state = () => page.evaluate(() => window.cabinet.latest);
-const lastTick = () => page.evaluate(() => window.cabinet.lastTick);
 const key = (k) => page.getByTestId(`key-${k}`);
+const keyData = (k, field) => key(k).getAttribute(`data-${field}`);
 
-async function keyColour(k, colour) {
-  await page.waitForFunction(([k, colour]) => {
-    const button = document.querySelector(`[data-testid="key-${k}"]`);
-    return button && button.dataset.colour === colour;
-  }, [k, colour], { timeout });
+// Every answer of the server carries the number of the snapshot that shows its effect; the browser
+// has drawn that effect once it holds a snapshot at least that new. Waiting for this, never for a
+// look of the page that the state before the action may already have, keeps each step in order.
+async function settled(reply) {
+  assert.equal(typeof reply.sequence, 'number', `the answer names its snapshot: ${JSON.stringify(reply)}`);
+  await page.waitForFunction((sequence) => (window.cabinet.latest?.sequence ?? 0) >= sequence,
+    reply.sequence, { timeout });
+  return reply;
 }
 
-async function keyEnabled(k, on) {
-  await page.waitForFunction(([k, on]) => {
-    const button = document.querySelector(`[data-testid="key-${k}"]`);
-    return button && button.dataset.enabled === String(on);
-  }, [k, on], { timeout });
+// Does what a person at the desk does (a click, a key press) and waits for the answer to the request
+// it sends to `path`, then for the snapshot that shows it.
+async function act(path, action) {
+  const [response] = await Promise.all([
+    page.waitForResponse((r) => r.request().method() === 'POST' && new URL(r.url()).pathname === path, { timeout }),
+    action(),
+  ]);
+  return settled(await response.json());
+}
+
+// The server runs on a stepped clock: the page's timer ticks only here, one second a tick.
+async function advance(seconds = 1) {
+  const reply = await page.evaluate(async (seconds) => {
+    const r = await fetch('/api/clock', {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ seconds }),
+    });
+    return r.json();
+  }, seconds);
+  return settled(reply);
 }
 
 // The browser's own record of when it showed a key's change, beside the server's times.
@@ -57,25 +74,22 @@ async function addAlarm({ group = 'machine', machine = 1, severity = 'fault', sy
   await page.getByTestId('alarm-machine').selectOption(String(machine));
   await page.getByTestId('alarm-severity').selectOption(severity);
   await page.getByTestId('alarm-symbol').fill(symbol);
-  await page.getByTestId('alarm-add').click();
+  return act('/api/alarms', () => page.getByTestId('alarm-add').click());
 }
 
 async function setVariable(name, value) {
   const input = page.getByTestId(`variable-${name}`).locator('input');
   await input.fill(String(value));
-  await input.press('Enter');
-  await page.waitForFunction(([name, value]) =>
-    window.cabinet.latest.variables.some((v) => v.name === name && String(v.value) === String(value)),
-  [name, value], { timeout });
+  const reply = await act('/api/variable', () => input.press('Enter'));
+  assert.equal(reply.error, undefined, `the variable ${name} took ${value}`);
+  assert.ok((await state()).variables.some((v) => v.name === name && String(v.value) === String(value)));
 }
 
 async function restart() {
-  const before = (await state()).logs.events.length;
-  await page.getByTestId('restart').click();
-  await page.waitForFunction((n) => {
-    const events = window.cabinet.latest.logs.events;
-    return events.length > n && events.at(-1).what === 'page created and shown' && window.cabinet.latest.page?.timerRunning;
-  }, before, { timeout });
+  await act('/api/restart', () => page.getByTestId('restart').click());
+  const s = await state();
+  assert.equal(s.logs.events.at(-1).what, 'page created and shown');
+  assert.equal(s.page?.timerRunning, true);
 }
 
 const measured = [];
@@ -128,48 +142,45 @@ test('the page is drawn at its resolution with its caption and its eleven keys',
   assert.equal(await page.locator('#page img[src^="/api/picture"]').count() > 0, true);
 });
 
-test('a fault on machine 1 turns its key 4 red within two ticks', async () => {
-  const tick = await lastTick();
+test('a fault on machine 1 turns its key 4 red at the next tick', async () => {
+  const { tick } = await advance();
+  assert.equal(await keyData(4, 'colour'), '#c0c0c0');
   await addAlarm({ machine: 1 });
-  await keyColour(4, '#ff0000');
+  await advance();
+  assert.equal(await keyData(4, 'colour'), '#ff0000');
   const change = await changeOf('key 4 colour #ff0000');
-  assert.ok(change, 'the browser saw key 4 turn red');
-  assert.ok(change.tick <= tick + 2, `red at tick ${change.tick}, the fault came after tick ${tick}`);
+  assert.equal(change.tick, tick + 1, `red at tick ${change.tick}, the fault came after tick ${tick}`);
   measured.push(delays(change));
   console.log('key 4 turned red:', delays(change));
 });
 
-test('with machine 4 current, a fault on machine 4 turns its key 8 red within two ticks', async () => {
+test('with machine 4 current, a fault on machine 4 turns its key 8 red at the next tick', async () => {
   await setVariable('Ch-1.intern<.aktuelle_maschine>', 4);
   await restart();
-  await keyEnabled(8, true);  // the demo's machine 4 offers every key
-  await keyColour(8, '#c0c0c0');
-  const tick = await lastTick();
+  assert.equal(await keyData(8, 'enabled'), 'true');  // the demo's machine 4 offers every key
+  assert.equal(await keyData(8, 'colour'), '#c0c0c0');
+  const { tick } = await advance();
   await addAlarm({ machine: 4 });
-  await keyColour(8, '#ff0000');
+  await advance();
+  assert.equal(await keyData(8, 'colour'), '#ff0000');
   const change = await changeOf('key 8 colour #ff0000');
-  assert.ok(change.tick <= tick + 2, `red at tick ${change.tick}, the fault came after tick ${tick}`);
+  assert.equal(change.tick, tick + 1, `red at tick ${change.tick}, the fault came after tick ${tick}`);
   measured.push(delays(change));
   console.log('key 8 turned red:', delays(change));
 });
 
 test('key 3 steps through the alarm test until it ends', async () => {
-  const tick = await lastTick();
   await addAlarm({ machine: 2, severity: 'warning', symbol: 'Symbols\\WarningW.bmp' });
-  await keyEnabled(3, true);  // the poll offers the test once there are alarms to step through
   // A whole poll after the new alarm, so that the page counts it among the steps.
-  await page.waitForFunction((tick) => window.cabinet.lastTick >= tick + 2, tick, { timeout });
+  await advance();
+  assert.equal(await keyData(3, 'enabled'), 'true', 'the poll offers the test once there are alarms to step through');
   measured.push(delays(await changeOf('key 3 on')));
   const header = page.getByTestId('header-test');
   const strip = page.getByTestId('alarm-strip');
+  assert.equal(await strip.getAttribute('data-test-mode'), 'false');
   const steps = [];
   for (let press = 0; press < 10; press += 1) {
-    const before = await strip.getAttribute('data-test-step');
-    await key(3).click();
-    await page.waitForFunction((before) => {
-      const strip = document.querySelector('[data-testid="alarm-strip"]');
-      return strip.dataset.testStep !== before || strip.dataset.testMode === 'false';
-    }, before, { timeout });
+    await act('/api/key', () => key(3).click());
     if (await strip.getAttribute('data-test-mode') === 'false') break;
     assert.equal(await header.isVisible(), true, 'the header shows the test');
     steps.push(Number(await strip.getAttribute('data-test-step')));
@@ -179,23 +190,22 @@ test('key 3 steps through the alarm test until it ends', async () => {
 });
 
 test('key 1 is off until the header has events, then asks for help on the highest alarm', async () => {
-  await key(1).click();
-  await page.waitForFunction(() => window.cabinet.latest.logs.events.at(-1).what.startsWith('key 1 '), null, { timeout });
-  assert.match((await state()).logs.events.at(-1).what, /switched off/);
+  await act('/api/key', () => key(1).click());
+  assert.match((await state()).logs.events.at(-1).what, /^key 1 .*switched off/);
   assert.equal((await state()).logs.screens.length, 0);
 
   await page.locator('#high-alarm').fill('4711');
   await page.locator('#high-machine').fill('2');
-  await page.getByTestId('high-alarm').click();
-  await page.getByTestId('events-present').click();
-  await keyEnabled(1, true);
-  await keyEnabled(2, true);
+  await act('/api/header', () => page.getByTestId('high-alarm').click());
+  await act('/api/header', () => page.getByTestId('events-present').click());
+  assert.equal(await keyData(1, 'enabled'), 'true');
+  assert.equal(await keyData(2, 'enabled'), 'true');
   assert.match(await page.getByTestId('header-high-alarm').textContent(), /4711/);
 
-  await key(1).click();
-  await page.waitForFunction(() => window.cabinet.latest.logs.screens.some((s) => s.screen === 1101), null, { timeout });
+  await act('/api/key', () => key(1).click());
   const s = await state();
   const help = s.logs.screens.find((r) => r.screen === 1101);
+  assert.ok(help, 'key 1 opened screen 1101');
   assert.equal(help.variables['Ch-1.intern<.hilfe_fehler>'], 4711);
   assert.equal(help.variables['Ch-1.intern<.aktuelle_maschine>'], 2);
   const written = s.logs.writes.filter((w) => w.by === 'page').map((w) => `${w.name}=${w.value}`);
@@ -205,9 +215,10 @@ test('key 1 is off until the header has events, then asks for help on the highes
 });
 
 test('a missing symbol picture shows its message box until OK is pressed', async () => {
-  await addAlarm({ machine: 3, symbol: 'Symbols\\Missing.bmp' });
+  const opened = await addAlarm({ machine: 3, symbol: 'Symbols\\Missing.bmp' });
+  assert.ok(opened.messageBox, 'adding the alarm opened a box');
   const box = page.getByTestId('message-box');
-  await box.waitFor({ state: 'visible', timeout });
+  assert.equal(await box.isVisible(), true);
   assert.match(await page.getByTestId('message-text').textContent(), /^Picture '.*Missing\.bmp' can not be loaded !$/);
   // Modal: the box covers the page, and the server refuses the page's input until OK.
   assert.equal(await page.getByTestId('message-box').evaluate((e) => {
@@ -220,8 +231,8 @@ test('a missing symbol picture shows its message box until OK is pressed', async
   });
   assert.equal(refused.status, 409);
   assert.match(refused.body.error, /message box is open/);
-  await page.getByTestId('message-ok').click();
-  await box.waitFor({ state: 'hidden', timeout });
+  await act('/api/message-box/ok', () => page.getByTestId('message-ok').click());
+  assert.equal(await box.isVisible(), false);
   const s = await state();
   assert.equal(s.messageBox, null);
   assert.ok(s.logs.messageBoxes.at(-1).closedAtMs, 'the log has the box closed');
