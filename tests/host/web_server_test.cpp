@@ -69,6 +69,7 @@ protected:
         ServeOptions options;
         options.project = project.path();
         options.port = 0;
+        options.steppedClock = steppedClock;
         std::string error;
         ASSERT_TRUE(session.start(options, error)) << error;
         client = std::make_unique<httplib::Client>("127.0.0.1", session.port());
@@ -120,6 +121,7 @@ protected:
 
     static json key(const json& s, int k) { return s["page"]["footer"]["keys"][k - 1]; }
 
+    bool steppedClock = false;
     test::ProjectFolder project;
     ServeSession session;
     std::unique_ptr<httplib::Client> client;
@@ -448,6 +450,45 @@ TEST_F(ServerTest, APortThatIsTakenIsAnError) {
     EXPECT_EQ(second.port(), 0);
     other.stop();
     listening.join();
+}
+
+TEST_F(ServerTest, TheRealClockCannotBeStepped) {
+    const Answer a = post("/api/clock", {{"seconds", 1}});
+    EXPECT_EQ(a.status, 409);
+    EXPECT_NE(a.raw.find("--stepped-clock"), std::string::npos) << a.raw;
+    EXPECT_EQ(state()["clock"], "real");
+}
+
+class SteppedServerTest : public ServerTest {
+protected:
+    void SetUp() override {
+        steppedClock = true;
+        ServerTest::SetUp();
+    }
+};
+
+TEST_F(SteppedServerTest, TicksComeOnlyWhenTheClockIsSteppedAndEveryAnswerNamesItsSnapshot) {
+    json s = state();
+    EXPECT_EQ(s["clock"], "stepped");
+    const std::uint64_t tick = s["tick"];
+    // The page's poll sees a new fault only at its next tick, which only a step brings.
+    const Answer added = post("/api/alarms", {{"group", "machine"}, {"machine", 1}, {"severity", "fault"}});
+    ASSERT_EQ(added.status, 200) << added.raw;
+    ASSERT_TRUE(added.body["sequence"].is_number()) << added.raw;
+    s = state();
+    EXPECT_EQ(s["sequence"], added.body["sequence"]);
+    EXPECT_EQ(s["tick"], tick);
+    EXPECT_EQ(key(s, 10)["colour"], "#c0c0c0");
+
+    const Answer stepped = post("/api/clock", {{"seconds", 3}});
+    ASSERT_EQ(stepped.status, 200) << stepped.raw;
+    EXPECT_EQ(stepped.body["tick"], tick + 3);
+    s = state();
+    EXPECT_EQ(s["sequence"], stepped.body["sequence"]);
+    EXPECT_EQ(key(s, 10)["colour"], "#ff0000");
+
+    for (const json& bad : {json{{"seconds", 0}}, json{{"seconds", 3601}}, json{{"seconds", "1"}}})
+        EXPECT_EQ(post("/api/clock", bad).status, 400) << bad.dump();
 }
 
 TEST(ServeSession, AProjectThatCannotBeLoadedStartsNothing) {
