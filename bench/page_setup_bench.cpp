@@ -39,7 +39,8 @@ struct Demo {
         errlog::registerErrorLog();
         runtime.registerClasses();
         runtime.setProjectFolder(folder);
-        for (const auto& v : rt::readVariablesFile(demo / rt::VariablesFileName).variables) runtime.define(v.name, v.value);
+        for (const auto& v : rt::readVariablesFile(demo / rt::VariablesFileName).variables)
+            runtime.define(v.name, v.value);
         os::setMessageBoxHandler([](const std::string&) {});
         if (packaging::createPage(page).failed()) std::abort();
         // The page is named after the file its code was loaded from: give it the demo's files.

@@ -57,7 +57,8 @@ struct Line {
 
     // Two alarm states that give every coloured key another colour.
     void alarms(bool faults) {
-        for (int k : {4, 5, 7, 8, 9}) runtime.setAlarmCounts(static_cast<std::int16_t>(1100 + k), 0, {faults ? 1 : 0, 1, true});
+        for (int k : {4, 5, 7, 8, 9})
+            runtime.setAlarmCounts(static_cast<std::int16_t>(1100 + k), 0, {faults ? 1 : 0, 1, true});
         runtime.setAlarmCounts(1102, 0, {0, 0, true});
         runtime.setAlarmCounts(1106, 0, {faults ? 1 : 0, 1, true});
         runtime.setAlarmCounts(0, 2, {1, 0, true});
@@ -94,7 +95,8 @@ void baselinePoll(Line& l) {
         sum1 += first, sum2 += second;
         get(page::fusszeile::TasteFarbeAktuell, k);
     }
-    for (std::int16_t g : {1102, 1106}) (void)service.QueryState(g, 0, &first, &second, &valid), sum1 += first;
+    for (std::int16_t g : {1102, 1106})
+        (void)service.QueryState(g, 0, &first, &second, &valid), sum1 += first;
     Variant bits;
     (void)variables.GetValue("Ch-1.int_linie<.li_a_bits>", &bits);
     (void)service.QueryState(0, 2, &first, &second, &valid);
@@ -155,8 +157,10 @@ void ChangingBaseline(benchmark::State& state) {
         state.ResumeTiming();
         baselinePoll(l);
         for (int k : {4, 5, 7, 8, 9, 10, 6}) {
-            Variant args[2] = {Variant::i4(faults ? 0x0000FF : 0x00FFFF), Variant::ui1(static_cast<std::uint8_t>(k))};
-            (void)l.footer->invoke(page::fusszeile::TasteFarbe, InvokeKind::PropertyPut, args, nullptr, nullptr);
+            Variant args[2] = {Variant::i4(faults ? 0x0000FF : 0x00FFFF),
+                               Variant::ui1(static_cast<std::uint8_t>(k))};
+            (void)l.footer->invoke(page::fusszeile::TasteFarbe, InvokeKind::PropertyPut, args, nullptr,
+                                   nullptr);
         }
     }
 }
@@ -167,13 +171,15 @@ BENCHMARK(ChangingPoll);
 BENCHMARK(ChangingBaseline);
 
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     // The median of the repetitions where there are several, else the one run.
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             const std::string name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") times[name] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Iteration && !times.count(name)) times[name] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                times[name] = r.GetAdjustedRealTime();
+            else if (r.run_type == Run::RT_Iteration && !times.count(name))
+                times[name] = r.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -197,7 +203,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
     if (t.count("SteadyPoll") && t.count("SteadyBaseline"))
-        std::printf("steady poll / baseline: %.3f (goal: at most 1.25)\n", t["SteadyPoll"] / t["SteadyBaseline"]);
+        std::printf("steady poll / baseline: %.3f (goal: at most 1.25)\n",
+                    t["SteadyPoll"] / t["SteadyBaseline"]);
     if (t.count("ChangingPoll") && t.count("ChangingBaseline"))
         std::printf("changing poll / baseline: %.3f\n", t["ChangingPoll"] / t["ChangingBaseline"]);
     benchmark::Shutdown();

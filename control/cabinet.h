@@ -14,7 +14,7 @@ namespace cab {
 // The page: its fourteen state fields and the handlers of its own and its children's events.
 // Every handler is a guarded procedure: a failing statement is reported and the next one runs.
 class Cabinet final : public fw::UserControl {
-public:
+  public:
     // Counted (livePages()): the library may not go while a page lives.
     Cabinet();
     ~Cabinet() override;
@@ -59,7 +59,7 @@ public:
     // MaschinenBez(i), i = 1 to 5; any other index fails with 9.
     std::string& MaschinenBez(std::int32_t i);
 
-private:
+  private:
     // A child by name, borrowed for the one call (the page keeps no references to its children).
     [[nodiscard]] Dispatch* child(std::string_view name) const {
         if (Dispatch* c = childObject(name)) return c;

@@ -13,15 +13,18 @@ std::string& Cabinet::MaschinenBez(std::int32_t i) {
 }
 
 void Cabinet::setKeyEnabled(std::uint8_t key, bool on) const {
-    putProperty(child(page::Fusszeile), page::fusszeile::TasteEnabled, "TasteEnabled", Variant::ui1(key), Variant::boolean(on));
+    putProperty(child(page::Fusszeile), page::fusszeile::TasteEnabled, "TasteEnabled", Variant::ui1(key),
+                Variant::boolean(on));
 }
 
 void Cabinet::setKeyTextNr(std::uint8_t key, std::int16_t number) const {
-    putProperty(child(page::Fusszeile), page::fusszeile::TasteTextNr, "TasteTextNr", Variant::ui1(key), Variant::i2(number));
+    putProperty(child(page::Fusszeile), page::fusszeile::TasteTextNr, "TasteTextNr", Variant::ui1(key),
+                Variant::i2(number));
 }
 
 void Cabinet::setKeyPicture(std::uint8_t key, const std::string& picture) const {
-    putProperty(child(page::Fusszeile), page::fusszeile::TasteBild, "TasteBild", Variant::ui1(key), Variant::text(picture));
+    putProperty(child(page::Fusszeile), page::fusszeile::TasteBild, "TasteBild", Variant::ui1(key),
+                Variant::text(picture));
 }
 
 void Cabinet::setHeaderTest(bool on) const {

@@ -26,8 +26,8 @@ void Cabinet::UserControl_Show() {
         const std::string entry = "F" + std::to_string(k);
         bool offered = false;
         g.run([&] {
-            offered = LoadIniBoolean("Machine" + std::to_string(AktuelleMaschine), entry, iniFile, VariantTrue,
-                                     VariantFalse);
+            offered = LoadIniBoolean("Machine" + std::to_string(AktuelleMaschine), entry, iniFile,
+                                     VariantTrue, VariantFalse);
         });
         if (offered) {
             // Keys 1 and 2 are switched only by the header's events.

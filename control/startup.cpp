@@ -24,7 +24,9 @@ void Cabinet::UserControl_Initialize() {
     g.run([&] { setKeyTextNr(1, 10000); });
     g.run([&] { setKeyTextNr(2, 10000); });
     g.run([&] { AktuelleMaschine = asByte(GetValue("Ch-1.intern<.aktuelle_maschine>")); });
-    g.run([&] { BdeManuellerStillstand = toVariantBool(asBoolean(GetValue("parameter<.bde_manueller_stillstand>"))); });
+    g.run([&] {
+        BdeManuellerStillstand = toVariantBool(asBoolean(GetValue("parameter<.bde_manueller_stillstand>")));
+    });
     g.run([&] { Maschinenanzahl = asByte(GetValue("parameter<.maschinenanzahl>")); });
 
     // The bound is taken once, when the loop starts; each pass is one statement.
@@ -59,7 +61,8 @@ void Cabinet::UserControl_Initialize() {
 
     g.run([&] { throwIfFailed(putBackColor(HintergrundFarbe), "BackColor"); });
     g.run([&] {
-        putProperty(child(page::Ueberschrift), page::ueberschrift::Background, "Background", Variant::refI4(&HintergrundFarbe));
+        putProperty(child(page::Ueberschrift), page::ueberschrift::Background, "Background",
+                    Variant::refI4(&HintergrundFarbe));
     });
 }
 

@@ -33,7 +33,8 @@ void Cabinet::Timer_Timer() {
         return footerOrNone;
     };
     auto switchKey = [&](std::uint8_t key, bool on) {
-        putProperty(footer(), page::fusszeile::TasteEnabled, "TasteEnabled", Variant::ui1(key), Variant::boolean(on));
+        putProperty(footer(), page::fusszeile::TasteEnabled, "TasteEnabled", Variant::ui1(key),
+                    Variant::boolean(on));
     };
 
     auto keyColourDiffers = [&](std::int16_t& key) {
@@ -45,7 +46,8 @@ void Cabinet::Timer_Timer() {
     };
     auto writeKeyColour = [&](std::int16_t key) {
         g.run([&] {
-            putProperty(footer(), page::fusszeile::TasteFarbe, "TasteFarbe", Variant::ui1(static_cast<std::uint8_t>(key)), Variant::i4(wanted));
+            putProperty(footer(), page::fusszeile::TasteFarbe, "TasteFarbe",
+                        Variant::ui1(static_cast<std::uint8_t>(key)), Variant::i4(wanted));
         });
     };
     auto addToSums = [&] {
@@ -54,7 +56,10 @@ void Cabinet::Timer_Timer() {
     };
     auto testKey3 = [&] {
         if (g.holds([&] { return QueryState(0, 0, first, second); })) {
-            if (g.holds([&] { return checkedLong(std::int64_t{checkedLong(std::int64_t{first} + second)} - SymbolGesetzt) > 0; })) {
+            if (g.holds([&] {
+                    return checkedLong(std::int64_t{checkedLong(std::int64_t{first} + second)} -
+                                       SymbolGesetzt) > 0;
+                })) {
                 g.run([&] { TestAnzahl = checkedInteger(checkedLong(std::int64_t{first} + second)); });
                 g.run([&] { switchKey(3, true); });
             } else {
@@ -68,11 +73,13 @@ void Cabinet::Timer_Timer() {
     for (std::int16_t k = 4; k <= 9; ++k) {
         if (k == 6) continue;
         if (!g.holds([&] {
-                return asBoolean(getProperty(footer(), page::fusszeile::TasteAktiv, "TasteAktiv", Variant::refI2(&k)));
+                return asBoolean(
+                    getProperty(footer(), page::fusszeile::TasteAktiv, "TasteAktiv", Variant::refI2(&k)));
             }))
             continue;
         g.run([&] { wanted = Grey; });
-        if (!g.holds([&] { return QueryState(static_cast<std::int16_t>(1100 + k), 0, first, second); })) continue;
+        if (!g.holds([&] { return QueryState(static_cast<std::int16_t>(1100 + k), 0, first, second); }))
+            continue;
         addToSums();
         if (second > 0) g.run([&] { wanted = Yellow; });
         if (first > 0) g.run([&] { wanted = Red; });
@@ -101,7 +108,9 @@ void Cabinet::Timer_Timer() {
 
     // 5. Whether key 6 may be used.
     if (g.holds([&] { return QueryState(0, 2, first, second); })) {
-        g.run([&] { key6Allowed = checkedLong(std::int64_t{first} - lineFault) > 0 && BdeManuellerStillstand; });
+        g.run([&] {
+            key6Allowed = checkedLong(std::int64_t{first} - lineFault) > 0 && BdeManuellerStillstand;
+        });
     }
 
     // 6. Key 10: what the line has beyond the groups counted above.

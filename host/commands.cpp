@@ -5,10 +5,10 @@
 #include "host/life.h"
 #include "host/project.h"
 #include "host/project_check.h"
+#include "host/regsvr_command.h"
 #include "host/scenario.h"
 #include "host/scenario_runner.h"
 #include "host/serve_command.h"
-#include "host/regsvr_command.h"
 #include "host/typeinfo_command.h"
 
 namespace cab::host {
@@ -22,13 +22,17 @@ struct LifeArgs {
 };
 }  // namespace
 
-int exitCode() { return code; }
+int exitCode() {
+    return code;
+}
 
 void addCommands(CLI::App& app) {
     auto life = std::make_shared<LifeArgs>();
-    CLI::App* cmd = app.add_subcommand("life", "Run one page's whole life against a project and print every call it makes");
+    CLI::App* cmd = app.add_subcommand(
+        "life", "Run one page's whole life against a project and print every call it makes");
     cmd->add_option("--project", life->project, "the line's project folder (default: the demo line)");
-    cmd->add_option("--ticks", life->ticks, "timer ticks between show and shutdown")->check(CLI::Range(0, 100000));
+    cmd->add_option("--ticks", life->ticks, "timer ticks between show and shutdown")
+        ->check(CLI::Range(0, 100000));
     cmd->add_flag("--json", life->json, "one JSON object per call");
     cmd->callback([life] {
         LifeOptions options;
@@ -42,7 +46,8 @@ void addCommands(CLI::App& app) {
 
     auto scenarioFile = std::make_shared<std::string>();
     auto text = std::make_shared<bool>(false);
-    CLI::App* run = app.add_subcommand("run", "Run a scenario headless and print every call the page made, one JSON object per line");
+    CLI::App* run = app.add_subcommand(
+        "run", "Run a scenario headless and print every call the page made, one JSON object per line");
     run->add_option("SCENARIO", *scenarioFile, "the scenario file (JSON)")->required();
     run->add_flag("--text", *text, "print lines of text instead of JSON");
     run->callback([scenarioFile, text] {
@@ -58,8 +63,10 @@ void addCommands(CLI::App& app) {
 
     auto checked = std::make_shared<std::string>();
     auto pageName = std::make_shared<std::string>("Orm_Cabinet");
-    CLI::App* check = app.add_subcommand("check", "Check a line's project: what the page shows on every machine at every "
-                                                  "resolution, and every problem; exit code 0 when clean, 1 when not");
+    CLI::App* check =
+        app.add_subcommand("check",
+                           "Check a line's project: what the page shows on every machine at every "
+                           "resolution, and every problem; exit code 0 when clean, 1 when not");
     check->add_option("PROJECT", *checked, "the line's project folder")->required();
     check->add_option("--page", *pageName, "the page's name, as its library file is named");
     check->callback([checked, pageName] {

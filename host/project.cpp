@@ -26,7 +26,8 @@ std::optional<Project> loadProject(const fs::path& folder, ProjectError& error) 
 }
 
 fs::path demoProjectFolder() {
-    if (const char* configured = std::getenv("CABINET_DEMO_PROJECT"); configured && *configured) return configured;
+    if (const char* configured = std::getenv("CABINET_DEMO_PROJECT"); configured && *configured)
+        return configured;
     return fs::path(CABINET_SOURCE_DIR) / "examples" / "demo-line";
 }
 

@@ -27,7 +27,7 @@ const Variant* variable(const Project& p, std::string_view name) {
 }
 
 class Checker {
-public:
+  public:
     Checker(const Project& project, std::string pageName) : project_(project) {
         check_.pageName = std::move(pageName);
         runtime_.setProjectFolder(project.folder);
@@ -46,8 +46,10 @@ public:
         return std::move(check_);
     }
 
-private:
-    void problem(std::string where, std::string what) { check_.problems.push_back({std::move(where), std::move(what)}); }
+  private:
+    void problem(std::string where, std::string what) {
+        check_.problems.push_back({std::move(where), std::move(what)});
+    }
 
     void readIni() {
         std::string path;
@@ -57,7 +59,8 @@ private:
         }
         const auto contents = os::readRegularFile(path, os::kMaxProfileFileBytes);
         if (!contents) {
-            problem(iniName_, "missing or unreadable: the page offers no machine key and sets no key picture");
+            problem(iniName_,
+                    "missing or unreadable: the page offers no machine key and sets no key picture");
             return;
         }
         ini_ = os::parseProfile(contents->bytes, os::ansiCodePage());
@@ -67,13 +70,15 @@ private:
         const Variant* count = variable(project_, "parameter<.maschinenanzahl>");
         const auto converted = count ? toByte(*count) : Converted<std::uint8_t>{0, 13};
         if (!converted.ok()) {
-            problem(VariablesFileName(), "parameter<.maschinenanzahl> is missing or no byte: no machine to check");
+            problem(VariablesFileName(),
+                    "parameter<.maschinenanzahl> is missing or no byte: no machine to check");
             return;
         }
         check_.machines = converted.value;
         if (check_.machines > 5)
-            problem(VariablesFileName(), "the line has " + std::to_string(check_.machines) +
-                                             " machines; the page keeps the designations of the first 5 only");
+            problem(VariablesFileName(),
+                    "the line has " + std::to_string(check_.machines) +
+                        " machines; the page keeps the designations of the first 5 only");
     }
 
     static std::string VariablesFileName() { return rt::VariablesFileName; }
@@ -112,16 +117,17 @@ private:
     void checkLength(const std::string& section, const std::string& key, std::string_view value) {
         const std::size_t length = os::countCharacters(value);
         if (length > LongestEntry)
-            problem(iniName_ + " [" + section + "] " + key, "the entry has " + std::to_string(length) +
-                                                                " characters; the page reads only the first 254");
+            problem(
+                iniName_ + " [" + section + "] " + key,
+                "the entry has " + std::to_string(length) + " characters; the page reads only the first 254");
     }
 
     void machineSection(int machine) {
         if (!ini_) return;
         const std::string section = "Machine" + std::to_string(machine);
         if (!ini_->hasSection(section)) {
-            problem(iniName_ + " [" + section + "]", "missing: on machine " + std::to_string(machine) +
-                                                         " the page offers no machine key");
+            problem(iniName_ + " [" + section + "]",
+                    "missing: on machine " + std::to_string(machine) + " the page offers no machine key");
             return;
         }
         for (int k = 1; k <= 10; ++k) {
@@ -132,8 +138,9 @@ private:
             checkLength(section, key, *value);
             const std::string upper = upperCase(os::firstCharacters(*value, LongestEntry));
             if (upper != "TRUE" && upper != "FALSE")
-                problem(iniName_ + " [" + section + "] " + key,
-                        "'" + std::string(*value) + "' is neither TRUE nor FALSE: the page takes it as FALSE");
+                problem(
+                    iniName_ + " [" + section + "] " + key,
+                    "'" + std::string(*value) + "' is neither TRUE nor FALSE: the page takes it as FALSE");
         }
     }
 
@@ -165,20 +172,23 @@ private:
                 key.offered = true;
                 if (!(k == 6 && !manualStandstill_)) {
                     const auto name = entry("Footer", "F" + std::to_string(k));
-                    key.picture = name ? std::string(os::firstCharacters(*name, LongestEntry)) : std::string();
+                    key.picture =
+                        name ? std::string(os::firstCharacters(*name, LongestEntry)) : std::string();
                     if (!name || name->empty())
                         problem(iniName_ + " [Footer] F" + std::to_string(k),
-                                "missing, but machine " + std::to_string(machine) + " offers key " + std::to_string(k) +
-                                    ": the key gets no picture");
+                                "missing, but machine " + std::to_string(machine) + " offers key " +
+                                    std::to_string(k) + ": the key gets no picture");
                 }
             }
             if (!key.picture.empty()) {
                 key.pictureState = pictureState(key.picture);
                 if (key.pictureState != "ok") {
                     const std::string where = key.picture;
-                    const std::string what = key.pictureState + " (key " + std::to_string(k) + " at " + res + ")";
-                    const bool known = std::any_of(check_.problems.begin(), check_.problems.end(),
-                                                   [&](const Problem& q) { return q.where == where && q.what == what; });
+                    const std::string what =
+                        key.pictureState + " (key " + std::to_string(k) + " at " + res + ")";
+                    const bool known =
+                        std::any_of(check_.problems.begin(), check_.problems.end(),
+                                    [&](const Problem& q) { return q.where == where && q.what == what; });
                     if (!known) problem(where, what);
                 }
             }
@@ -204,7 +214,8 @@ ProjectCheck checkProject(const Project& project, const std::string& pageName) {
 
 std::string checkReport(const ProjectCheck& check) {
     std::ostringstream out;
-    out << "Page " << check.pageName << ", " << check.machines << " machine" << (check.machines == 1 ? "" : "s") << "\n\n";
+    out << "Page " << check.pageName << ", " << check.machines << " machine"
+        << (check.machines == 1 ? "" : "s") << "\n\n";
     out << "machine  resolution  keys offered       pictures\n";
     for (const PagePlan& p : check.plans) {
         std::string on, pictures;
@@ -215,7 +226,8 @@ std::string checkReport(const ProjectCheck& check) {
         }
         pictures = std::to_string(good) + " of " + std::to_string(all) + " found";
         char line[256];
-        std::snprintf(line, sizeof line, "%-8d %-11d %-18s %s\n", p.machine, p.resolution, on.c_str(), pictures.c_str());
+        std::snprintf(line, sizeof line, "%-8d %-11d %-18s %s\n", p.machine, p.resolution, on.c_str(),
+                      pictures.c_str());
         out << line;
     }
     out << "\n";

@@ -18,7 +18,7 @@ struct Invalid {
 };
 
 class Fields {
-public:
+  public:
     Fields(const json& object, std::string where) : object_(object), where_(std::move(where)) {
         if (!object_.is_object()) throw Invalid{where_ + ": must be an object"};
     }
@@ -33,27 +33,29 @@ public:
     [[nodiscard]] bool has(const char* name) const { return object_.contains(name); }
 
     template <class T>
-    T integer(const char* name, std::int64_t low, std::int64_t high, std::optional<T> fallback = std::nullopt) const {
+    T integer(const char* name, std::int64_t low, std::int64_t high,
+              std::optional<T> fallback = std::nullopt) const {
         if (!object_.contains(name)) {
             if (fallback) return *fallback;
             throw Invalid{where_ + ": field '" + name + "' is missing"};
         }
         const json& v = object_.at(name);
         if (!v.is_number_integer() || v.get<std::int64_t>() < low || v.get<std::int64_t>() > high)
-            throw Invalid{where_ + ": field '" + name + "' must be a whole number from " + std::to_string(low) + " to " +
-                          std::to_string(high)};
+            throw Invalid{where_ + ": field '" + name + "' must be a whole number from " +
+                          std::to_string(low) + " to " + std::to_string(high)};
         return static_cast<T>(v.get<std::int64_t>());
     }
 
     [[nodiscard]] float number(const char* name, double low, double high) const {
         const json* v = find(name);
         if (!v->is_number() || v->get<double>() < low || v->get<double>() > high)
-            throw Invalid{where_ + ": field '" + name + "' must be a number from " + std::to_string(low) + " to " +
-                          std::to_string(high)};
+            throw Invalid{where_ + ": field '" + name + "' must be a number from " + std::to_string(low) +
+                          " to " + std::to_string(high)};
         return static_cast<float>(v->get<double>());
     }
 
-    [[nodiscard]] std::string text(const char* name, std::optional<std::string> fallback = std::nullopt) const {
+    [[nodiscard]] std::string text(const char* name,
+                                   std::optional<std::string> fallback = std::nullopt) const {
         if (!object_.contains(name) && fallback) return *fallback;
         const json* v = find(name);
         if (!v->is_string() || v->get<std::string>().size() > 1024)
@@ -71,7 +73,7 @@ public:
     [[nodiscard]] const json& raw(const char* name) const { return *find(name); }
     [[nodiscard]] const std::string& where() const { return where_; }
 
-private:
+  private:
     const json* find(const char* name) const {
         if (!object_.contains(name)) throw Invalid{where_ + ": field '" + name + "' is missing"};
         return &object_.at(name);
@@ -92,7 +94,8 @@ Variant valueOf(const json& v, const std::string& where) {
     if (v.is_number_integer()) {
         const auto n = v.get<std::int64_t>();
         if (n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max())
-            return n >= -32768 && n <= 32767 ? Variant::i2(static_cast<std::int16_t>(n)) : Variant::i4(static_cast<std::int32_t>(n));
+            return n >= -32768 && n <= 32767 ? Variant::i2(static_cast<std::int16_t>(n))
+                                             : Variant::i4(static_cast<std::int32_t>(n));
         return Variant::r8(static_cast<double>(n));
     }
     if (v.is_number()) return Variant::r8(v.get<double>());
@@ -112,7 +115,8 @@ Variant valueOf(const json& v, const std::string& where) {
         if (type == "R8") return need(value.is_number()), Variant::r8(value.get<double>());
         if (type == "R4") return need(value.is_number()), Variant::r4(value.get<float>());
         auto whole = [&](std::int64_t low, std::int64_t high) {
-            need(value.is_number_integer() && value.get<std::int64_t>() >= low && value.get<std::int64_t>() <= high);
+            need(value.is_number_integer() && value.get<std::int64_t>() >= low &&
+                 value.get<std::int64_t>() <= high);
             return value.get<std::int64_t>();
         };
         if (type == "I2") return Variant::i2(static_cast<std::int16_t>(whole(-32768, 32767)));
@@ -142,9 +146,10 @@ Step parseStep(const json& j, const std::string& where) {
     }
     if (what == "alarm") {
         s.noOthers({"do", "group", "kind", "first", "second", "valid"});
-        return step::Alarm{s.integer<std::int16_t>("group", -32768, 32767), s.integer<std::int16_t>("kind", -32768, 32767),
-                           s.integer<std::int32_t>("first", INT32_MIN, INT32_MAX, 0),
-                           s.integer<std::int32_t>("second", INT32_MIN, INT32_MAX, 0), s.boolean("valid", true)};
+        return step::Alarm{
+            s.integer<std::int16_t>("group", -32768, 32767), s.integer<std::int16_t>("kind", -32768, 32767),
+            s.integer<std::int32_t>("first", INT32_MIN, INT32_MAX, 0),
+            s.integer<std::int32_t>("second", INT32_MIN, INT32_MAX, 0), s.boolean("valid", true)};
     }
     if (what == "press") {
         s.noOthers({"do", "key"});
@@ -159,7 +164,8 @@ Step parseStep(const json& j, const std::string& where) {
         step::Fail fail{s.text("call"), s.integer<std::int32_t>("number", INT32_MIN, INT32_MAX),
                         s.integer<int>("times", -1, 1000000, -1), std::nullopt};
         if (fail.number == 0) throw Invalid{at + ": field 'number' must not be 0"};
-        if (fail.call.find('.') == std::string::npos) throw Invalid{at + ": field 'call' must read Component.Member"};
+        if (fail.call.find('.') == std::string::npos)
+            throw Invalid{at + ": field 'call' must read Component.Member"};
         if (s.has("argument")) fail.argument = s.text("argument");
         return fail;
     }
@@ -170,7 +176,8 @@ Step parseStep(const json& j, const std::string& where) {
         if (e.source == "Fußzeile" && e.name == "TasteClick") {
             s.noOthers({"do", "source", "event", "key"});
             e.key = s.integer<std::int16_t>("key", -32768, 32767);
-        } else if (e.source == "Header" && (e.name == "EreignisVorhanden" || e.name == "EreignisNichtVorhanden")) {
+        } else if (e.source == "Header" &&
+                   (e.name == "EreignisVorhanden" || e.name == "EreignisNichtVorhanden")) {
             s.noOthers({"do", "source", "event"});
         } else if (e.source == "Header" && e.name == "Highalarm") {
             s.noOthers({"do", "source", "event", "alarm", "machine"});
@@ -182,13 +189,15 @@ Step parseStep(const json& j, const std::string& where) {
             s.noOthers({"do", "source", "event", "symbol"});
             e.symbol = s.text("symbol");
         } else {
-            throw Invalid{at + ": no event '" + e.name + "' of '" + e.source +
-                          "' (Fußzeile: TasteClick; Header: EreignisVorhanden, EreignisNichtVorhanden, Highalarm; "
-                          "VWAlarmInfo: GetParentInfo, GetAlarmSymbol, EndOfTestMode)"};
+            throw Invalid{
+                at + ": no event '" + e.name + "' of '" + e.source +
+                "' (Fußzeile: TasteClick; Header: EreignisVorhanden, EreignisNichtVorhanden, Highalarm; "
+                "VWAlarmInfo: GetParentInfo, GetAlarmSymbol, EndOfTestMode)"};
         }
         return e;
     }
-    throw Invalid{at + ": unknown step (create, show, tick, set, alarm, press, event, resize, paint, terminate, fail)"};
+    throw Invalid{
+        at + ": unknown step (create, show, tick, set, alarm, press, event, resize, paint, terminate, fail)"};
 }
 
 // The order a page's life allows: nothing before create, nothing after terminate but a new create.
@@ -196,9 +205,11 @@ void checkOrder(const std::vector<Step>& steps, const std::string& file) {
     bool alive = false;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const bool create = std::holds_alternative<step::Create>(steps[i]);
-        const bool needsPage = std::holds_alternative<step::Show>(steps[i]) || std::holds_alternative<step::Press>(steps[i]) ||
-                               std::holds_alternative<step::Event>(steps[i]) || std::holds_alternative<step::Resize>(steps[i]) ||
-                               std::holds_alternative<step::Paint>(steps[i]) || std::holds_alternative<step::Terminate>(steps[i]);
+        const bool needsPage =
+            std::holds_alternative<step::Show>(steps[i]) || std::holds_alternative<step::Press>(steps[i]) ||
+            std::holds_alternative<step::Event>(steps[i]) || std::holds_alternative<step::Resize>(steps[i]) ||
+            std::holds_alternative<step::Paint>(steps[i]) ||
+            std::holds_alternative<step::Terminate>(steps[i]);
         const std::string where = file + ": step " + std::to_string(i + 1) + " (" + stepName(steps[i]) + ")";
         if (create && alive) throw Invalid{where + ": the page exists already; terminate it first"};
         if (needsPage && !alive) throw Invalid{where + ": there is no page; create it first"};
@@ -215,7 +226,8 @@ std::string stepName(const Step& s) {
     return names[s.index()];
 }
 
-std::optional<Scenario> parseScenario(std::string_view text, const std::filesystem::path& file, ScenarioError& error) {
+std::optional<Scenario> parseScenario(std::string_view text, const std::filesystem::path& file,
+                                      ScenarioError& error) {
     const std::string name = file.string();
     json j = json::parse(text, nullptr, false);
     if (j.is_discarded()) {
@@ -232,7 +244,8 @@ std::optional<Scenario> parseScenario(std::string_view text, const std::filesyst
         }
         if (top.has("variables")) {
             const json& vars = top.raw("variables");
-            if (!vars.is_object()) throw Invalid{name + ": field 'variables' must be an object of name: value"};
+            if (!vars.is_object())
+                throw Invalid{name + ": field 'variables' must be an object of name: value"};
             for (const auto& [variable, value] : vars.items())
                 s.variables.emplace_back(variable, valueOf(value, name + ": variable '" + variable + "'"));
         }

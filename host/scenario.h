@@ -62,8 +62,8 @@ struct Fail {
 };
 }  // namespace step
 
-using Step = std::variant<step::Create, step::Show, step::Tick, step::Set, step::Alarm, step::Press, step::Event,
-                          step::Resize, step::Paint, step::Terminate, step::Fail>;
+using Step = std::variant<step::Create, step::Show, step::Tick, step::Set, step::Alarm, step::Press,
+                          step::Event, step::Resize, step::Paint, step::Terminate, step::Fail>;
 
 struct Scenario {
     std::filesystem::path project;  // empty: the demo line

@@ -26,18 +26,26 @@ T* childOf(fw::UserControl& page, std::string_view name) {
 
 // Prints what happens while it lives, in the chosen format.
 class TracePrinter {
-public:
+  public:
     TracePrinter(TraceFormat format, std::ostream& out) : format_(format), out_(out) {
         Probe& probe = Probe::instance();
         probe.setRecording(true);
-        probe.setListener([this](const CallRecord& r) { line(format_ == TraceFormat::Json ? traceJson(r) : traceText(r)); });
+        probe.setListener([this](const CallRecord& r) {
+            line(format_ == TraceFormat::Json ? traceJson(r) : traceText(r));
+        });
         errlog::ErrorLogBook::instance().setListener([this](const errlog::Report& r) {
-            if (format_ == TraceFormat::Json) line(reportJson(r));
-            else line("!! report " + std::to_string(r.number) + " " + r.description + " (" + r.procedure + ")");
+            if (format_ == TraceFormat::Json)
+                line(reportJson(r));
+            else
+                line("!! report " + std::to_string(r.number) + " " + r.description + " (" + r.procedure +
+                     ")");
         });
         os::setMessageBoxHandler([this](const std::string& text) {
-            if (format_ == TraceFormat::Json) line(nlohmann::ordered_json{{"messageBox", text}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-            else line("!! message box: " + text);
+            if (format_ == TraceFormat::Json)
+                line(nlohmann::ordered_json{{"messageBox", text}}.dump(
+                    -1, ' ', false, nlohmann::json::error_handler_t::replace));
+            else
+                line("!! message box: " + text);
         });
     }
     ~TracePrinter() {
@@ -50,15 +58,20 @@ public:
     TracePrinter& operator=(const TracePrinter&) = delete;
 
     void step(std::size_t number, const std::string& name) {
-        if (format_ == TraceFormat::Json) line(nlohmann::ordered_json{{"step", number}, {"do", name}}.dump());
-        else line("== " + std::to_string(number) + " " + name);
+        if (format_ == TraceFormat::Json)
+            line(nlohmann::ordered_json{{"step", number}, {"do", name}}.dump());
+        else
+            line("== " + std::to_string(number) + " " + name);
     }
     void note(const std::string& text) {
-        if (format_ == TraceFormat::Json) line(nlohmann::ordered_json{{"note", text}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-        else line("-- " + text);
+        if (format_ == TraceFormat::Json)
+            line(nlohmann::ordered_json{{"note", text}}.dump(-1, ' ', false,
+                                                             nlohmann::json::error_handler_t::replace));
+        else
+            line("-- " + text);
     }
 
-private:
+  private:
     void line(const std::string& s) { out_ << s << '\n'; }
 
     TraceFormat format_;
@@ -71,8 +84,8 @@ bool prepare(const Scenario& scenario, Station& station, std::ostream& err) {
         if (!station.runtime.defined(name)) {
             station.runtime.define(name, value);
         } else if (station.runtime.assign(name, value).failed()) {
-            err << "cabinet: variable '" << name << "': the value " << value.describe() << " does not fit its type "
-                << varTypeName(station.runtime.value(name)->type()) << "\n";
+            err << "cabinet: variable '" << name << "': the value " << value.describe()
+                << " does not fit its type " << varTypeName(station.runtime.value(name)->type()) << "\n";
             return false;
         }
     }
@@ -86,8 +99,9 @@ bool prepare(const Scenario& scenario, Station& station, std::ostream& err) {
             return false;
         }
         if (!changeType(set->value, current->type()).ok()) {
-            err << "cabinet: " << where << ": the value " << set->value.describe() << " does not fit the type "
-                << varTypeName(current->type()) << " of '" << set->variable << "'\n";
+            err << "cabinet: " << where << ": the value " << set->value.describe()
+                << " does not fit the type " << varTypeName(current->type()) << " of '" << set->variable
+                << "'\n";
             return false;
         }
     }
@@ -102,7 +116,8 @@ struct Runner {
     bool operator()(const step::Create&) {
         if (const HResult hr = station.createPage(page); hr.failed()) {
             const std::string why = os::lastResolverError();
-            trace.note("the page cannot be created (" + std::to_string(hr.code) + ")" + (why.empty() ? "" : ": " + why));
+            trace.note("the page cannot be created (" + std::to_string(hr.code) + ")" +
+                       (why.empty() ? "" : ": " + why));
             return false;
         }
         return true;
@@ -120,7 +135,8 @@ struct Runner {
         return true;
     }
     bool operator()(const step::Set& s) {
-        if (station.runtime.assign(s.variable, s.value).failed()) trace.note("'" + s.variable + "' was not changed");
+        if (station.runtime.assign(s.variable, s.value).failed())
+            trace.note("'" + s.variable + "' was not changed");
         return true;
     }
     bool operator()(const step::Alarm& a) {
@@ -130,7 +146,8 @@ struct Runner {
     bool operator()(const step::Press& p) {
         auto* footer = childOf<ctl::Footer>(*page, "Fußzeile");
         if (!footer) return trace.note("the page has no footer"), true;
-        if (!footer->press(p.key)) trace.note("key " + std::to_string(p.key) + " is switched off: nothing happens");
+        if (!footer->press(p.key))
+            trace.note("key " + std::to_string(p.key) + " is switched off: nothing happens");
         return true;
     }
     bool operator()(const step::Fail& f) {
@@ -143,15 +160,22 @@ struct Runner {
         } else if (e.source == "Header") {
             auto* header = childOf<ctl::Header>(*page, "Header");
             if (!header) return trace.note("the page has no header"), true;
-            if (e.name == "EreignisVorhanden") header->raiseEventsPresent();
-            else if (e.name == "EreignisNichtVorhanden") header->raiseEventsGone();
-            else header->raiseHighAlarm(e.alarm, e.machine);
+            if (e.name == "EreignisVorhanden")
+                header->raiseEventsPresent();
+            else if (e.name == "EreignisNichtVorhanden")
+                header->raiseEventsGone();
+            else
+                header->raiseHighAlarm(e.alarm, e.machine);
         } else {
             auto* info = childOf<ctl::AlarmInfo>(*page, "VWAlarmInfo");
             if (!info) return trace.note("the page has no alarm strip"), true;
-            if (e.name == "GetParentInfo") info->raiseGetParentInfo();
-            else if (e.name == "EndOfTestMode") info->raiseEndOfTestMode();
-            else trace.note(info->raiseGetAlarmSymbol(e.symbol) ? "a picture came back" : "no picture came back");
+            if (e.name == "GetParentInfo")
+                info->raiseGetParentInfo();
+            else if (e.name == "EndOfTestMode")
+                info->raiseEndOfTestMode();
+            else
+                trace.note(info->raiseGetAlarmSymbol(e.symbol) ? "a picture came back"
+                                                               : "no picture came back");
         }
         return true;
     }
@@ -161,7 +185,8 @@ struct Runner {
 
 int runScenario(const Scenario& scenario, TraceFormat format, std::ostream& out, std::ostream& err) {
     ProjectError error;
-    const auto project = loadProject(scenario.project.empty() ? demoProjectFolder() : scenario.project, error);
+    const auto project =
+        loadProject(scenario.project.empty() ? demoProjectFolder() : scenario.project, error);
     if (!project) {
         err << "cabinet: " << error.message << "\n";
         return 2;

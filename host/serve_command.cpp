@@ -59,7 +59,8 @@ void ServeSession::runUi(const ServeOptions& options, const Project& project) {
         bridge_->setAfterWork([&simulator](Reply& reply) {
             simulator.publish();
             // Whoever holds the answer can wait for the snapshot that shows its effect.
-            if (reply.contentType.empty() && reply.body.is_object()) reply.body["sequence"] = simulator.sequence();
+            if (reply.contentType.empty() && reply.body.is_object())
+                reply.body["sequence"] = simulator.sequence();
         });
         simulator.publish();
         {

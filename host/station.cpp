@@ -34,7 +34,9 @@ Station::Station(fw::UiLoop::ClockMode clock) : loop(clock) {
     (void)ensureRegistered(defaultLibraryPath(), error);
 }
 
-Station::~Station() { fw::UiLoop::install(nullptr); }
+Station::~Station() {
+    fw::UiLoop::install(nullptr);
+}
 
 void Station::load(const Project& project) {
     runtime.setProjectFolder(project.folder);

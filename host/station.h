@@ -14,7 +14,7 @@ namespace cab::host {
 // controls, the timer and the error log, all registered by class identity; then pages created by the
 // page's class identity, as a runtime creates them.
 class Station {
-public:
+  public:
     explicit Station(fw::UiLoop::ClockMode clock = fw::UiLoop::ClockMode::Manual);
     ~Station();
     Station(const Station&) = delete;

@@ -13,7 +13,9 @@ nlohmann::ordered_json argJson(const RecordedArg& a) {
 
 }  // namespace
 
-std::string traceText(const CallRecord& r) { return r.toString(); }
+std::string traceText(const CallRecord& r) {
+    return r.toString();
+}
 
 std::string traceJson(const CallRecord& r) {
     nlohmann::ordered_json j;
@@ -27,11 +29,12 @@ std::string traceJson(const CallRecord& r) {
 }
 
 std::string reportJson(const errlog::Report& r) {
-    nlohmann::ordered_json j{{"report", {{"number", r.number},
-                                 {"description", r.description},
-                                 {"source", r.source},
-                                 {"procedure", r.procedure},
-                                 {"first", r.first}}}};
+    nlohmann::ordered_json j{{"report",
+                              {{"number", r.number},
+                               {"description", r.description},
+                               {"source", r.source},
+                               {"procedure", r.procedure},
+                               {"first", r.first}}}};
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -4,7 +4,9 @@
 #error "CABINET_RESOURCE_FILE names the laid-out resources"
 #endif
 
-__asm__(".pushsection .cabinet.rsrc,\"a\",@progbits\n"
-        ".balign 16\n"
-        ".incbin \"" CABINET_RESOURCE_FILE "\"\n"
-        ".popsection\n");
+__asm__(
+    ".pushsection .cabinet.rsrc,\"a\",@progbits\n"
+    ".balign 16\n"
+    ".incbin \"" CABINET_RESOURCE_FILE
+    "\"\n"
+    ".popsection\n");

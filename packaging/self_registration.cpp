@@ -51,8 +51,8 @@ std::vector<RegistryEntry> registrationOf(const std::filesystem::path& library) 
 }
 
 std::vector<std::string> registeredTrees() {
-    return {Root + ProgId_Cabinet, os::classKey(CLSID_Cabinet), typeLibKey(), interfaceKey(IID_CabinetInterface),
-            interfaceKey(DIID_CabinetEvents)};
+    return {Root + ProgId_Cabinet, os::classKey(CLSID_Cabinet), typeLibKey(),
+            interfaceKey(IID_CabinetInterface), interfaceKey(DIID_CabinetEvents)};
 }
 
 HResult registerPage(const std::filesystem::path& registry, const std::filesystem::path& library,

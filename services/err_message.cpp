@@ -19,8 +19,9 @@ void ErrMessage(double& number, std::string& description, std::string& source, s
         m.ErrorLog = createObject<Dispatch>(errlog::CLSID_ErrorLog, errlog::IID_ErrorLog);
         first = true;
     }
-    callByName(m.ErrorLog.get(), "ErrMessage", InvokeKind::Method, Variant::refR8(&number), Variant::refText(&description), Variant::refText(&source),
-                Variant::refText(&procedure), Variant::boolean(first));
+    callByName(m.ErrorLog.get(), "ErrMessage", InvokeKind::Method, Variant::refR8(&number),
+               Variant::refText(&description), Variant::refText(&source), Variant::refText(&procedure),
+               Variant::boolean(first));
     // Only tested for 0 and above 0: it stops at the top instead of overflowing.
     if (m.FehlerAnzahl < INT16_MAX) ++m.FehlerAnzahl;
 }

@@ -28,14 +28,20 @@ float toSingleChecked(double v) {
 // The height of a standard screen of width `width`; other widths are taken as 4:3 screens.
 double screenHeightFor(std::int16_t width) {
     switch (width) {
-        case 800: return 600;
-        case 1024: return 768;
-        case 1280: return 1024;
-        default: return width * 3.0 / 4.0;
+        case 800:
+            return 600;
+        case 1024:
+            return 768;
+        case 1280:
+            return 1024;
+        default:
+            return width * 3.0 / 4.0;
     }
 }
 
-Variant get(Dispatch* object, const char* member) { return callByName(object, member, InvokeKind::PropertyGet); }
+Variant get(Dispatch* object, const char* member) {
+    return callByName(object, member, InvokeKind::PropertyGet);
+}
 void put(Dispatch* object, const char* member, Variant value) {
     callByName(object, member, InvokeKind::PropertyPut, std::move(value));
 }
@@ -47,9 +53,12 @@ void HoleAufloesung(std::int16_t& BasisBreite) {
     ModuleState& m = state();
     std::int16_t BasisHoehe = 0;
     g.run([&] {
-        if (BasisBreite == 800) BasisHoehe = 600;
-        else if (BasisBreite == 1024) BasisHoehe = 768;
-        else if (BasisBreite == 1280) BasisHoehe = 1024;
+        if (BasisBreite == 800)
+            BasisHoehe = 600;
+        else if (BasisBreite == 1024)
+            BasisHoehe = 768;
+        else if (BasisBreite == 1280)
+            BasisHoehe = 1024;
     });
     g.run([&] { m.Aufloesung = asInteger(GetValue("parameter<.aufloesung>")); });
     if (g.holds([&] { return m.Aufloesung > BasisBreite || m.Aufloesung < 800; })) {
@@ -82,8 +91,12 @@ void PosObjekt(Ref<Dispatch>& Objekt, float& Hoehe, float& Links, float& Oben, f
         auto fontSize = [&] { return asDouble(get(asDispatch(get(o, "Font")), "Size")); };
         g.run([&] { Schriftgroesse = asInteger(Variant::r8(fontSize())); });
         if (g.holds([&] { return m.Aufloesung != BasisBreite; })) {
-            g.run([&] { Schriftgroesse = checkedInteger(static_cast<std::int64_t>(std::floor(m.FaktorY * fontSize()))); });
-            if (g.holds([&] { return Schriftgroesse < MinSchrift; })) g.run([&] { Schriftgroesse = MinSchrift; });
+            g.run([&] {
+                Schriftgroesse =
+                    checkedInteger(static_cast<std::int64_t>(std::floor(m.FaktorY * fontSize())));
+            });
+            if (g.holds([&] { return Schriftgroesse < MinSchrift; }))
+                g.run([&] { Schriftgroesse = MinSchrift; });
         }
         if (g.holds([&] { return o && upperCase(o->typeName()) == "VWSINDEX"; })) {
             g.run([&] { put(o, "FontClass", Variant::text("LSU" + std::to_string(Schriftgroesse))); });

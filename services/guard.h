@@ -12,7 +12,7 @@ namespace cab {
 // cleared, and the next statement runs. A failure of the report itself is not caught: it leaves the
 // procedure, for the caller's guard to take.
 class Guard {
-public:
+  public:
     explicit Guard(const char* procedure) : procedure_(procedure) {}
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
@@ -44,7 +44,7 @@ public:
 
     [[nodiscard]] const char* procedure() const { return procedure_; }
 
-private:
+  private:
     void report(const Failure& failure) const;
 
     const char* procedure_;

@@ -1,9 +1,9 @@
 #include "services/ini_reading.h"
 
 #include "platform/automation/text.h"
-#include "platform/os/utf8.h"
 #include "platform/os/message_box.h"
 #include "platform/os/profile_reader.h"
+#include "platform/os/utf8.h"
 #include "services/guard.h"
 #include "services/runtime_access.h"
 
@@ -44,7 +44,10 @@ std::string LoadIniString(std::string section, std::string key, std::string file
     const Entry e = readEntry(g, section, key, file, mapFile);
     if (e.count == 0 && reportMissing == VariantTrue) g.run([&] { reportMissingEntry(file, section, key); });
     std::string result;
-    g.run([&] { result = std::string(os::firstCharacters(e.text, static_cast<std::size_t>(std::max<std::int16_t>(e.count, 0)))); });
+    g.run([&] {
+        result = std::string(
+            os::firstCharacters(e.text, static_cast<std::size_t>(std::max<std::int16_t>(e.count, 0))));
+    });
     return result;
 }
 
@@ -53,7 +56,10 @@ bool LoadIniBoolean(std::string section, std::string key, std::string file, Vari
     Guard g{"LoadIniBoolean"};
     const Entry e = readEntry(g, section, key, file, mapFile);
     std::string upper;
-    g.run([&] { upper = upperCase(os::firstCharacters(e.text, static_cast<std::size_t>(std::max<std::int16_t>(e.count, 0)))); });
+    g.run([&] {
+        upper = upperCase(
+            os::firstCharacters(e.text, static_cast<std::size_t>(std::max<std::int16_t>(e.count, 0))));
+    });
     const bool usable = (upper == "FALSE" || upper == "TRUE") && e.count != 0;
     if (!usable && reportMissing == VariantTrue) g.run([&] { reportMissingEntry(file, section, key); });
     return upper == "TRUE";

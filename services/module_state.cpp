@@ -2,6 +2,8 @@
 
 namespace cab::MGlobal {
 
-void resetModuleState() { state() = ModuleState{}; }
+void resetModuleState() {
+    state() = ModuleState{};
+}
 
 }  // namespace cab::MGlobal

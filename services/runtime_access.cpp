@@ -31,7 +31,9 @@ void SetValue(std::string_view name, const Variant& value) {
     throwIfFailed(variableAccess().SetValue(name, value, &status), "SetValue");
 }
 
-void OpenScreen(std::int16_t screen) { throwIfFailed(runtimeService().OpenScreen(screen), "OpenScreen"); }
+void OpenScreen(std::int16_t screen) {
+    throwIfFailed(runtimeService().OpenScreen(screen), "OpenScreen");
+}
 
 std::string MapPath(std::string_view file) {
     std::string path;

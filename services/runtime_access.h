@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/automation/late_binding.h"
 #include "platform/automation/variant.h"
 #include "platform/runtime/runtime_service.h"
 #include "platform/runtime/variable_access.h"
-#include "platform/automation/late_binding.h"
 #include "services/module_state.h"
 
 namespace cab::MGlobal {

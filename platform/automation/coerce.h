@@ -22,7 +22,9 @@ inline bool asBoolean(const Variant& v) {
     if (v.type() == vt::Bool) return v.boolValue() != 0;
     return detail::orThrow(toBoolean(v));
 }
-inline std::uint8_t asByte(const Variant& v) { return detail::orThrow(toByte(v)); }
+inline std::uint8_t asByte(const Variant& v) {
+    return detail::orThrow(toByte(v));
+}
 inline std::int16_t asInteger(const Variant& v) {
     if (v.type() == vt::I2) return v.i2();
     return detail::orThrow(toInteger(v));
@@ -31,9 +33,15 @@ inline std::int32_t asLong(const Variant& v) {
     if (v.type() == vt::I4) return v.i4();
     return detail::orThrow(toLong(v));
 }
-inline float asSingle(const Variant& v) { return detail::orThrow(toSingle(v)); }
-inline double asDouble(const Variant& v) { return detail::orThrow(toDouble(v)); }
-inline std::string asText(const Variant& v) { return detail::orThrow(toText(v)); }
+inline float asSingle(const Variant& v) {
+    return detail::orThrow(toSingle(v));
+}
+inline double asDouble(const Variant& v) {
+    return detail::orThrow(toDouble(v));
+}
+inline std::string asText(const Variant& v) {
+    return detail::orThrow(toText(v));
+}
 
 // 16-bit and 32-bit arithmetic of the page: a result outside the type's range fails with 6.
 inline std::int16_t checkedInteger(std::int64_t v) {
@@ -51,7 +59,8 @@ namespace cab {
 
 // An object reference out of a variant: nothing fails with 91, anything but an object with 13.
 inline Dispatch* asDispatch(const Variant& v) {
-    if (v.baseType() != vt::Dispatch) throw Failure::automation(v.isEmpty() ? err::ObjectNotSet : err::TypeMismatch);
+    if (v.baseType() != vt::Dispatch)
+        throw Failure::automation(v.isEmpty() ? err::ObjectNotSet : err::TypeMismatch);
     Dispatch* d = v.dispatch();
     if (!d) throw Failure::automation(err::ObjectNotSet);
     return d;

@@ -68,8 +68,12 @@ Converted<T> fromWhole(std::int64_t x) {
     }
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -193,15 +197,24 @@ Converted<T> fromText(std::string_view text) {
 template <class T>
 Converted<T> toNumber(const Variant& v) {
     switch (v.baseType()) {
-        case vt::Empty: return {T{}, 0};
-        case vt::I2: return fromWhole<T>(v.i2());
-        case vt::I4: return fromWhole<T>(v.i4());
-        case vt::UI1: return fromWhole<T>(v.ui1());
-        case vt::Bool: return fromWhole<T>(v.boolValue() ? -1 : 0);
-        case vt::R4: return fromReal<T>(v.r4());
-        case vt::R8: return fromReal<T>(v.r8());
-        case vt::Bstr: return fromText<T>(v.text());
-        default: return failure<T>(err::TypeMismatch);
+        case vt::Empty:
+            return {T{}, 0};
+        case vt::I2:
+            return fromWhole<T>(v.i2());
+        case vt::I4:
+            return fromWhole<T>(v.i4());
+        case vt::UI1:
+            return fromWhole<T>(v.ui1());
+        case vt::Bool:
+            return fromWhole<T>(v.boolValue() ? -1 : 0);
+        case vt::R4:
+            return fromReal<T>(v.r4());
+        case vt::R8:
+            return fromReal<T>(v.r8());
+        case vt::Bstr:
+            return fromText<T>(v.text());
+        default:
+            return failure<T>(err::TypeMismatch);
     }
 }
 
@@ -283,53 +296,94 @@ Converted<Variant> asVariant(const Converted<T>& c, Make make) {
 
 Converted<bool> toBoolean(const Variant& v) {
     switch (v.baseType()) {
-        case vt::Empty: return {false, 0};
-        case vt::I2: return {v.i2() != 0, 0};
-        case vt::I4: return {v.i4() != 0, 0};
-        case vt::UI1: return {v.ui1() != 0, 0};
-        case vt::Bool: return {v.boolValue() != 0, 0};
-        case vt::R4: return booleanFromReal(v.r4());
-        case vt::R8: return booleanFromReal(v.r8());
-        case vt::Bstr: return booleanFromText(v.text());
-        default: return failure<bool>(err::TypeMismatch);
+        case vt::Empty:
+            return {false, 0};
+        case vt::I2:
+            return {v.i2() != 0, 0};
+        case vt::I4:
+            return {v.i4() != 0, 0};
+        case vt::UI1:
+            return {v.ui1() != 0, 0};
+        case vt::Bool:
+            return {v.boolValue() != 0, 0};
+        case vt::R4:
+            return booleanFromReal(v.r4());
+        case vt::R8:
+            return booleanFromReal(v.r8());
+        case vt::Bstr:
+            return booleanFromText(v.text());
+        default:
+            return failure<bool>(err::TypeMismatch);
     }
 }
 
-Converted<std::uint8_t> toByte(const Variant& v) { return toNumber<std::uint8_t>(v); }
-Converted<std::int16_t> toInteger(const Variant& v) { return toNumber<std::int16_t>(v); }
-Converted<std::int32_t> toLong(const Variant& v) { return toNumber<std::int32_t>(v); }
-Converted<float> toSingle(const Variant& v) { return toNumber<float>(v); }
-Converted<double> toDouble(const Variant& v) { return toNumber<double>(v); }
+Converted<std::uint8_t> toByte(const Variant& v) {
+    return toNumber<std::uint8_t>(v);
+}
+Converted<std::int16_t> toInteger(const Variant& v) {
+    return toNumber<std::int16_t>(v);
+}
+Converted<std::int32_t> toLong(const Variant& v) {
+    return toNumber<std::int32_t>(v);
+}
+Converted<float> toSingle(const Variant& v) {
+    return toNumber<float>(v);
+}
+Converted<double> toDouble(const Variant& v) {
+    return toNumber<double>(v);
+}
 
 Converted<std::string> toText(const Variant& v) {
     switch (v.baseType()) {
-        case vt::Empty: return {std::string(), 0};
-        case vt::Null: return failure<std::string>(err::InvalidUseOfNull);
-        case vt::I2: return {std::to_string(v.i2()), 0};
-        case vt::I4: return {std::to_string(v.i4()), 0};
-        case vt::UI1: return {std::to_string(v.ui1()), 0};
-        case vt::Bool: return {v.boolValue() ? "True" : "False", 0};
-        case vt::R4: return textFromReal(v.r4(), formatSingle);
-        case vt::R8: return textFromReal(v.r8(), formatDouble);
-        case vt::Bstr: return {v.text(), 0};
-        default: return failure<std::string>(err::TypeMismatch);
+        case vt::Empty:
+            return {std::string(), 0};
+        case vt::Null:
+            return failure<std::string>(err::InvalidUseOfNull);
+        case vt::I2:
+            return {std::to_string(v.i2()), 0};
+        case vt::I4:
+            return {std::to_string(v.i4()), 0};
+        case vt::UI1:
+            return {std::to_string(v.ui1()), 0};
+        case vt::Bool:
+            return {v.boolValue() ? "True" : "False", 0};
+        case vt::R4:
+            return textFromReal(v.r4(), formatSingle);
+        case vt::R8:
+            return textFromReal(v.r8(), formatDouble);
+        case vt::Bstr:
+            return {v.text(), 0};
+        default:
+            return failure<std::string>(err::TypeMismatch);
     }
 }
 
 Converted<Variant> changeType(const Variant& v, VarType target) {
     switch (target) {
-        case vt::Bool: return asVariant(toBoolean(v), [](bool x) { return Variant::boolean(x); });
-        case vt::UI1: return asVariant(toByte(v), [](std::uint8_t x) { return Variant::ui1(x); });
-        case vt::I2: return asVariant(toInteger(v), [](std::int16_t x) { return Variant::i2(x); });
-        case vt::I4: return asVariant(toLong(v), [](std::int32_t x) { return Variant::i4(x); });
-        case vt::R4: return asVariant(toSingle(v), [](float x) { return Variant::r4(x); });
-        case vt::R8: return asVariant(toDouble(v), [](double x) { return Variant::r8(x); });
-        case vt::Bstr: return asVariant(toText(v), [](std::string x) { return Variant::text(std::move(x)); });
-        default: return failure<Variant>(err::TypeMismatch);
+        case vt::Bool:
+            return asVariant(toBoolean(v), [](bool x) { return Variant::boolean(x); });
+        case vt::UI1:
+            return asVariant(toByte(v), [](std::uint8_t x) { return Variant::ui1(x); });
+        case vt::I2:
+            return asVariant(toInteger(v), [](std::int16_t x) { return Variant::i2(x); });
+        case vt::I4:
+            return asVariant(toLong(v), [](std::int32_t x) { return Variant::i4(x); });
+        case vt::R4:
+            return asVariant(toSingle(v), [](float x) { return Variant::r4(x); });
+        case vt::R8:
+            return asVariant(toDouble(v), [](double x) { return Variant::r8(x); });
+        case vt::Bstr:
+            return asVariant(toText(v), [](std::string x) { return Variant::text(std::move(x)); });
+        default:
+            return failure<Variant>(err::TypeMismatch);
     }
 }
 
-std::string formatDouble(double v) { return formatReal(v, 15); }
-std::string formatSingle(float v) { return formatReal(v, 7); }
+std::string formatDouble(double v) {
+    return formatReal(v, 15);
+}
+std::string formatSingle(float v) {
+    return formatReal(v, 7);
+}
 
 }  // namespace cab

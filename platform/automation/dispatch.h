@@ -29,7 +29,7 @@ inline const Guid IID_IDispatch = Guid::of("{00020400-0000-0000-C000-00000000004
 
 // A late-bound automation object.
 class Dispatch : public Unknown {
-public:
+  public:
     // Calls member `id`. `args` are in automation order: the last argument first, so a property put's
     // new value is args[0] and its index arguments follow. By-reference arguments may be written.
     // On failure with hr::Exception, `excep` (when given) says what failed.

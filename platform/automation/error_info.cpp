@@ -11,6 +11,8 @@ void setErrorInfo(std::string description, std::string source) {
     pending = ErrorInfo{std::move(description), std::move(source)};
 }
 
-std::optional<ErrorInfo> takeErrorInfo() { return std::exchange(pending, std::nullopt); }
+std::optional<ErrorInfo> takeErrorInfo() {
+    return std::exchange(pending, std::nullopt);
+}
 
 }  // namespace cab

@@ -6,20 +6,34 @@ namespace cab {
 
 std::string_view automationErrorText(std::int32_t number) {
     switch (number) {
-        case err::InvalidCall: return "Invalid procedure call or argument";
-        case err::Overflow: return "Overflow";
-        case err::OutOfMemory: return "Out of memory";
-        case err::SubscriptOutOfRange: return "Subscript out of range";
-        case err::DivisionByZero: return "Division by zero";
-        case err::TypeMismatch: return "Type mismatch";
-        case err::FileNotFound: return "File not found";
-        case err::ObjectNotSet: return "Object variable or With block variable not set";
-        case err::InvalidUseOfNull: return "Invalid use of Null";
-        case err::CantCreateObject: return "ActiveX component can't create object";
-        case err::MemberNotSupported: return "Object doesn't support this property or method";
-        case err::WrongArgumentCount: return "Wrong number of arguments or invalid property assignment";
-        case err::InvalidPicture: return "Invalid picture";
-        default: return "Application-defined or object-defined error";
+        case err::InvalidCall:
+            return "Invalid procedure call or argument";
+        case err::Overflow:
+            return "Overflow";
+        case err::OutOfMemory:
+            return "Out of memory";
+        case err::SubscriptOutOfRange:
+            return "Subscript out of range";
+        case err::DivisionByZero:
+            return "Division by zero";
+        case err::TypeMismatch:
+            return "Type mismatch";
+        case err::FileNotFound:
+            return "File not found";
+        case err::ObjectNotSet:
+            return "Object variable or With block variable not set";
+        case err::InvalidUseOfNull:
+            return "Invalid use of Null";
+        case err::CantCreateObject:
+            return "ActiveX component can't create object";
+        case err::MemberNotSupported:
+            return "Object doesn't support this property or method";
+        case err::WrongArgumentCount:
+            return "Wrong number of arguments or invalid property assignment";
+        case err::InvalidPicture:
+            return "Invalid picture";
+        default:
+            return "Application-defined or object-defined error";
     }
 }
 

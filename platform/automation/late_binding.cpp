@@ -26,11 +26,13 @@ Failure failureOf(HResult hr, const ExcepInfo* excep, std::string_view member) {
         std::string src = excep->source.empty() ? source : excep->source;
         if (excep->code > 0) return numbered(excep->code, excep->description, std::move(src));
         HResult inner{excep->code};
-        if (isControlFacility(inner)) return numbered(inner.code & 0xFFFF, excep->description, std::move(src));
+        if (isControlFacility(inner))
+            return numbered(inner.code & 0xFFFF, excep->description, std::move(src));
         return Failure::fromHresult(inner.code ? inner : hr, excep->description, std::move(src));
     }
     if (isControlFacility(hr)) return numbered(hr.code & 0xFFFF, {}, std::move(source));
-    if (hr == hr::MemberNotFound || hr == hr::UnknownName) return numbered(err::MemberNotSupported, {}, source);
+    if (hr == hr::MemberNotFound || hr == hr::UnknownName)
+        return numbered(err::MemberNotSupported, {}, source);
     if (hr == hr::TypeMismatch) return numbered(err::TypeMismatch, {}, source);
     if (hr == hr::Overflow) return numbered(err::Overflow, {}, source);
     if (hr == hr::BadIndex) return numbered(err::SubscriptOutOfRange, {}, source);
@@ -47,7 +49,8 @@ void raiseFailure(HResult hr, std::string_view member) {
     throw f;
 }
 
-Variant invokeWire(Dispatch* object, DispId id, InvokeKind kind, std::string_view member, std::span<Variant> wire) {
+Variant invokeWire(Dispatch* object, DispId id, InvokeKind kind, std::string_view member,
+                   std::span<Variant> wire) {
     if (!object) throw Failure::automation(err::ObjectNotSet);
     // One per thread and reused: a fresh one per call costs the status poll a fifth of its time. A
     // nested call (an event raised inside this one) is over before the callee fills it in. This
@@ -57,7 +60,8 @@ Variant invokeWire(Dispatch* object, DispId id, InvokeKind kind, std::string_vie
     excep.description.clear();
     excep.source.clear();
     Variant result;
-    const HResult hr = object->invoke(id, kind, wire, kind == InvokeKind::PropertyPut ? nullptr : &result, &excep);
+    const HResult hr =
+        object->invoke(id, kind, wire, kind == InvokeKind::PropertyPut ? nullptr : &result, &excep);
     if (hr.failed()) throw failureOf(hr, &excep, member);
     return result;
 }
@@ -65,7 +69,8 @@ Variant invokeWire(Dispatch* object, DispId id, InvokeKind kind, std::string_vie
 DispId memberId(Dispatch* object, std::string_view name) {
     if (!object) throw Failure::automation(err::ObjectNotSet);
     DispId id = 0;
-    if (object->idOfName(name, id).failed()) throw Failure::automation(err::MemberNotSupported, std::string(name));
+    if (object->idOfName(name, id).failed())
+        throw Failure::automation(err::MemberNotSupported, std::string(name));
     return id;
 }
 

@@ -28,17 +28,28 @@ T converted(Converted<T> c) {
 
 }  // namespace
 
-std::int16_t Arguments::integer(const Variant& v) const { return converted(toInteger(v)); }
-std::int32_t Arguments::longValue(const Variant& v) const { return converted(toLong(v)); }
-bool Arguments::boolean(const Variant& v) const { return converted(toBoolean(v)); }
-double Arguments::number(const Variant& v) const { return converted(toDouble(v)); }
-std::string Arguments::text(const Variant& v) const { return converted(toText(v)); }
+std::int16_t Arguments::integer(const Variant& v) const {
+    return converted(toInteger(v));
+}
+std::int32_t Arguments::longValue(const Variant& v) const {
+    return converted(toLong(v));
+}
+bool Arguments::boolean(const Variant& v) const {
+    return converted(toBoolean(v));
+}
+double Arguments::number(const Variant& v) const {
+    return converted(toDouble(v));
+}
+std::string Arguments::text(const Variant& v) const {
+    return converted(toText(v));
+}
 
 void failWith(std::int32_t number, std::string description) {
     throw DispatchError{hresultForError(number), std::move(description)};
 }
 
-TableDispatch::TableDispatch(std::string instanceName, std::string source, std::span<const MemberInfo> members)
+TableDispatch::TableDispatch(std::string instanceName, std::string source,
+                             std::span<const MemberInfo> members)
     : instanceName_(std::move(instanceName)), source_(std::move(source)), members_(members) {}
 
 const MemberInfo* TableDispatch::findMember(DispId id) const {

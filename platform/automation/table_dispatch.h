@@ -15,11 +15,13 @@ namespace cab {
 struct MemberInfo {
     DispId id;
     std::string_view name;
-    std::uint8_t kinds;      // InvokeKind bits the member answers
-    std::uint8_t argCount;   // arguments of a method, index arguments of a property
+    std::uint8_t kinds;     // InvokeKind bits the member answers
+    std::uint8_t argCount;  // arguments of a method, index arguments of a property
 };
 
-constexpr std::uint8_t kindBits(InvokeKind k) { return static_cast<std::uint8_t>(k); }
+constexpr std::uint8_t kindBits(InvokeKind k) {
+    return static_cast<std::uint8_t>(k);
+}
 inline constexpr std::uint8_t GetPut = kindBits(InvokeKind::PropertyGet) | kindBits(InvokeKind::PropertyPut);
 inline constexpr std::uint8_t PutOnly = kindBits(InvokeKind::PropertyPut);
 inline constexpr std::uint8_t GetOnly = kindBits(InvokeKind::PropertyGet);
@@ -34,7 +36,7 @@ struct DispatchError {
 // The arguments of one invoke in their natural order: index(0) is the first index argument,
 // value() a property put's new value.
 class Arguments {
-public:
+  public:
     Arguments(std::span<Variant> wire, bool isPut) : wire_(wire), put_(isPut) {}
 
     [[nodiscard]] std::size_t indexCount() const { return put_ ? wire_.size() - 1 : wire_.size(); }
@@ -49,7 +51,7 @@ public:
     [[nodiscard]] double number(const Variant& v) const;
     [[nodiscard]] std::string text(const Variant& v) const;
 
-private:
+  private:
     std::span<Variant> wire_;
     bool put_;
 };
@@ -57,15 +59,16 @@ private:
 // A late-bound component whose members stand in a table: lookup by id and by name, argument
 // counts, recording of every call and injected failures all happen here, once for every component.
 class TableDispatch : public Dispatch {
-public:
-    HResult invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant* result, ExcepInfo* excep) final;
+  public:
+    HResult invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant* result,
+                   ExcepInfo* excep) final;
     HResult idOfName(std::string_view name, DispId& id) final;
 
     // The name under which calls are recorded and faults matched ("Fußzeile", "ErrorLog").
     void setInstanceName(std::string name) { instanceName_ = std::move(name); }
     [[nodiscard]] const std::string& instanceName() const { return instanceName_; }
 
-protected:
+  protected:
     TableDispatch(std::string instanceName, std::string source, std::span<const MemberInfo> members);
 
     // Runs one member; throws DispatchError to fail.
@@ -73,7 +76,7 @@ protected:
 
     [[nodiscard]] const MemberInfo* findMember(DispId id) const;
 
-private:
+  private:
     std::string instanceName_;
     std::string source_;
     std::span<const MemberInfo> members_;

@@ -2,6 +2,8 @@
 
 namespace cab {
 
-void* Unknown::queryInterface(const Guid& iid) { return iid == IID_IUnknown ? this : nullptr; }
+void* Unknown::queryInterface(const Guid& iid) {
+    return iid == IID_IUnknown ? this : nullptr;
+}
 
 }  // namespace cab

@@ -12,7 +12,7 @@ namespace cab {
 // The root of every object that crosses a seam: counted references and interface queries.
 // The count is observable so tests can check who holds what.
 class Unknown {
-public:
+  public:
     Unknown() = default;
     Unknown(const Unknown&) = delete;
     Unknown& operator=(const Unknown&) = delete;
@@ -29,10 +29,10 @@ public:
     // Returns the object seen as the interface `iid` (not add-ref'ed) or nullptr.
     [[nodiscard]] virtual void* queryInterface(const Guid& iid);
 
-protected:
+  protected:
     virtual ~Unknown() = default;
 
-private:
+  private:
     std::uint32_t refs_ = 0;
 };
 
@@ -42,7 +42,7 @@ inline const Guid IID_IUnknown = Guid::of("{00000000-0000-0000-C000-000000000046
 // An owning, counted reference. Moves leave the source empty; copies add a reference.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     explicit Ref(T* p) : p_(p) {
@@ -89,7 +89,7 @@ public:
     friend bool operator==(const Ref& a, const Ref& b) { return a.p_ == b.p_; }
     friend bool operator==(const Ref& a, std::nullptr_t) { return a.p_ == nullptr; }
 
-private:
+  private:
     T* p_ = nullptr;
 };
 

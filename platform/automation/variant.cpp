@@ -9,17 +9,39 @@ namespace cab {
 std::string varTypeName(VarType type) {
     std::string name;
     switch (type & ~vt::ByRef) {
-        case vt::Empty: name = "VT_EMPTY"; break;
-        case vt::Null: name = "VT_NULL"; break;
-        case vt::I2: name = "VT_I2"; break;
-        case vt::I4: name = "VT_I4"; break;
-        case vt::R4: name = "VT_R4"; break;
-        case vt::R8: name = "VT_R8"; break;
-        case vt::Bstr: name = "VT_BSTR"; break;
-        case vt::Dispatch: name = "VT_DISPATCH"; break;
-        case vt::Bool: name = "VT_BOOL"; break;
-        case vt::UI1: name = "VT_UI1"; break;
-        default: name = "VT_" + std::to_string(type & ~vt::ByRef); break;
+        case vt::Empty:
+            name = "VT_EMPTY";
+            break;
+        case vt::Null:
+            name = "VT_NULL";
+            break;
+        case vt::I2:
+            name = "VT_I2";
+            break;
+        case vt::I4:
+            name = "VT_I4";
+            break;
+        case vt::R4:
+            name = "VT_R4";
+            break;
+        case vt::R8:
+            name = "VT_R8";
+            break;
+        case vt::Bstr:
+            name = "VT_BSTR";
+            break;
+        case vt::Dispatch:
+            name = "VT_DISPATCH";
+            break;
+        case vt::Bool:
+            name = "VT_BOOL";
+            break;
+        case vt::UI1:
+            name = "VT_UI1";
+            break;
+        default:
+            name = "VT_" + std::to_string(type & ~vt::ByRef);
+            break;
     }
     if (type & vt::ByRef) name += "|VT_BYREF";
     return name;
@@ -27,9 +49,12 @@ std::string varTypeName(VarType type) {
 
 std::string_view invokeKindName(InvokeKind kind) {
     switch (kind) {
-        case InvokeKind::Method: return "method";
-        case InvokeKind::PropertyGet: return "get";
-        case InvokeKind::PropertyPut: return "put";
+        case InvokeKind::Method:
+            return "method";
+        case InvokeKind::PropertyGet:
+            return "get";
+        case InvokeKind::PropertyPut:
+            return "put";
     }
     return "?";
 }
@@ -89,43 +114,58 @@ Dispatch* Variant::dispatch() const {
 Variant Variant::dereferenced() const {
     if (!isByRef()) return *this;
     switch (baseType()) {
-        case vt::I2: return i2(*u_.pi2);
-        case vt::I4: return i4(*u_.pi4);
-        case vt::R8: return r8(*u_.pr8);
-        case vt::Bstr: return text(*u_.pstr);
+        case vt::I2:
+            return i2(*u_.pi2);
+        case vt::I4:
+            return i4(*u_.pi4);
+        case vt::R8:
+            return r8(*u_.pr8);
+        case vt::Bstr:
+            return text(*u_.pstr);
         case vt::Bool: {
             Variant v;
             v.type_ = vt::Bool;
             v.u_.b = *u_.pbool;
             return v;
         }
-        case vt::UI1: return ui1(*u_.pui1);
-        case vt::Dispatch: return dispatch(*u_.pdisp);
-        default: return Variant();
+        case vt::UI1:
+            return ui1(*u_.pui1);
+        case vt::Dispatch:
+            return dispatch(*u_.pdisp);
+        default:
+            return Variant();
     }
 }
 
 std::string Variant::describe() const {
     char buf[64];
     switch (baseType()) {
-        case vt::Empty: return "empty";
-        case vt::Null: return "null";
-        case vt::I2: return std::to_string(i2());
-        case vt::I4: return std::to_string(i4());
+        case vt::Empty:
+            return "empty";
+        case vt::Null:
+            return "null";
+        case vt::I2:
+            return std::to_string(i2());
+        case vt::I4:
+            return std::to_string(i4());
         case vt::R4:
             std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(r4()));
             return buf;
         case vt::R8:
             std::snprintf(buf, sizeof buf, "%.17g", r8());
             return buf;
-        case vt::Bool: return boolValue() ? "true" : "false";
-        case vt::UI1: return std::to_string(ui1());
-        case vt::Bstr: return "\"" + text() + "\"";
+        case vt::Bool:
+            return boolValue() ? "true" : "false";
+        case vt::UI1:
+            return std::to_string(ui1());
+        case vt::Bstr:
+            return "\"" + text() + "\"";
         case vt::Dispatch: {
             Dispatch* d = dispatch();
             return d ? "object:" + d->typeName() : "nothing";
         }
-        default: return "?";
+        default:
+            return "?";
     }
 }
 
@@ -133,16 +173,26 @@ bool operator==(const Variant& a, const Variant& b) {
     if (a.type_ != b.type_) return false;
     switch (a.baseType()) {
         case vt::Empty:
-        case vt::Null: return true;
-        case vt::I2: return a.i2() == b.i2();
-        case vt::I4: return a.i4() == b.i4();
-        case vt::R4: return a.r4() == b.r4();
-        case vt::R8: return a.r8() == b.r8();
-        case vt::Bool: return a.boolValue() == b.boolValue();
-        case vt::UI1: return a.ui1() == b.ui1();
-        case vt::Bstr: return a.text() == b.text();
-        case vt::Dispatch: return a.dispatch() == b.dispatch();
-        default: return false;
+        case vt::Null:
+            return true;
+        case vt::I2:
+            return a.i2() == b.i2();
+        case vt::I4:
+            return a.i4() == b.i4();
+        case vt::R4:
+            return a.r4() == b.r4();
+        case vt::R8:
+            return a.r8() == b.r8();
+        case vt::Bool:
+            return a.boolValue() == b.boolValue();
+        case vt::UI1:
+            return a.ui1() == b.ui1();
+        case vt::Bstr:
+            return a.text() == b.text();
+        case vt::Dispatch:
+            return a.dispatch() == b.dispatch();
+        default:
+            return false;
     }
 }
 

@@ -13,7 +13,7 @@ namespace cab {
 // An automation value with its type flag. By-reference variants point into the caller's own storage,
 // which must outlive the variant; reading one reads through the reference.
 class Variant {
-public:
+  public:
     // The special members are inline and a variant is two words: variants cross every call of the
     // status poll. A text lives on the heap, as an automation string does; an object is counted.
     Variant() = default;  // VT_EMPTY
@@ -43,21 +43,45 @@ public:
     }
 
     static Variant null() { return of(vt::Null); }
-    static Variant i2(std::int16_t v) { return of(vt::I2, [&](auto& u) { u.i2 = v; }); }
-    static Variant i4(std::int32_t v) { return of(vt::I4, [&](auto& u) { u.i4 = v; }); }
-    static Variant r4(float v) { return of(vt::R4, [&](auto& u) { u.r4 = v; }); }
-    static Variant r8(double v) { return of(vt::R8, [&](auto& u) { u.r8 = v; }); }
-    static Variant boolean(bool v) { return of(vt::Bool, [&](auto& u) { u.b = toVariantBool(v); }); }
-    static Variant ui1(std::uint8_t v) { return of(vt::UI1, [&](auto& u) { u.ui1 = v; }); }
+    static Variant i2(std::int16_t v) {
+        return of(vt::I2, [&](auto& u) { u.i2 = v; });
+    }
+    static Variant i4(std::int32_t v) {
+        return of(vt::I4, [&](auto& u) { u.i4 = v; });
+    }
+    static Variant r4(float v) {
+        return of(vt::R4, [&](auto& u) { u.r4 = v; });
+    }
+    static Variant r8(double v) {
+        return of(vt::R8, [&](auto& u) { u.r8 = v; });
+    }
+    static Variant boolean(bool v) {
+        return of(vt::Bool, [&](auto& u) { u.b = toVariantBool(v); });
+    }
+    static Variant ui1(std::uint8_t v) {
+        return of(vt::UI1, [&](auto& u) { u.ui1 = v; });
+    }
     static Variant text(std::string v);
     static Variant dispatch(Ref<Dispatch> v);
 
-    static Variant refI2(std::int16_t* p) { return of(vt::I2 | vt::ByRef, [&](auto& u) { u.pi2 = p; }); }
-    static Variant refI4(std::int32_t* p) { return of(vt::I4 | vt::ByRef, [&](auto& u) { u.pi4 = p; }); }
-    static Variant refR8(double* p) { return of(vt::R8 | vt::ByRef, [&](auto& u) { u.pr8 = p; }); }
-    static Variant refText(std::string* p) { return of(vt::Bstr | vt::ByRef, [&](auto& u) { u.pstr = p; }); }
-    static Variant refBool(VariantBool* p) { return of(vt::Bool | vt::ByRef, [&](auto& u) { u.pbool = p; }); }
-    static Variant refUI1(std::uint8_t* p) { return of(vt::UI1 | vt::ByRef, [&](auto& u) { u.pui1 = p; }); }
+    static Variant refI2(std::int16_t* p) {
+        return of(vt::I2 | vt::ByRef, [&](auto& u) { u.pi2 = p; });
+    }
+    static Variant refI4(std::int32_t* p) {
+        return of(vt::I4 | vt::ByRef, [&](auto& u) { u.pi4 = p; });
+    }
+    static Variant refR8(double* p) {
+        return of(vt::R8 | vt::ByRef, [&](auto& u) { u.pr8 = p; });
+    }
+    static Variant refText(std::string* p) {
+        return of(vt::Bstr | vt::ByRef, [&](auto& u) { u.pstr = p; });
+    }
+    static Variant refBool(VariantBool* p) {
+        return of(vt::Bool | vt::ByRef, [&](auto& u) { u.pbool = p; });
+    }
+    static Variant refUI1(std::uint8_t* p) {
+        return of(vt::UI1 | vt::ByRef, [&](auto& u) { u.pui1 = p; });
+    }
     static Variant refDispatch(Ref<Dispatch>* p) {
         return of(vt::Dispatch | vt::ByRef, [&](auto& u) { u.pdisp = p; });
     }
@@ -84,7 +108,9 @@ public:
     [[nodiscard]] std::int32_t* i4Ref() const { return type_ == (vt::I4 | vt::ByRef) ? u_.pi4 : nullptr; }
     [[nodiscard]] double* r8Ref() const { return type_ == (vt::R8 | vt::ByRef) ? u_.pr8 : nullptr; }
     [[nodiscard]] std::string* textRef() const { return type_ == (vt::Bstr | vt::ByRef) ? u_.pstr : nullptr; }
-    [[nodiscard]] VariantBool* boolRef() const { return type_ == (vt::Bool | vt::ByRef) ? u_.pbool : nullptr; }
+    [[nodiscard]] VariantBool* boolRef() const {
+        return type_ == (vt::Bool | vt::ByRef) ? u_.pbool : nullptr;
+    }
     [[nodiscard]] std::uint8_t* ui1Ref() const { return type_ == (vt::UI1 | vt::ByRef) ? u_.pui1 : nullptr; }
     [[nodiscard]] Ref<Dispatch>* dispatchRef() const {
         return type_ == (vt::Dispatch | vt::ByRef) ? u_.pdisp : nullptr;
@@ -99,7 +125,7 @@ public:
     // Same type flag and same value (by-reference variants compare their referenced values).
     friend bool operator==(const Variant& a, const Variant& b);
 
-private:
+  private:
     template <class Fill = void (*)(int&)>
     static Variant of(VarType type, Fill fill = nullptr) {
         Variant v;

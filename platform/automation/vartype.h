@@ -26,7 +26,9 @@ inline constexpr VarType ByRef = 0x4000;
 using VariantBool = std::int16_t;
 inline constexpr VariantBool VariantTrue = -1;
 inline constexpr VariantBool VariantFalse = 0;
-constexpr VariantBool toVariantBool(bool b) { return b ? VariantTrue : VariantFalse; }
+constexpr VariantBool toVariantBool(bool b) {
+    return b ? VariantTrue : VariantFalse;
+}
 
 // "VT_I2", "VT_BSTR|VT_BYREF", ...; an unknown flag prints as its number.
 [[nodiscard]] std::string varTypeName(VarType type);

@@ -95,8 +95,8 @@ void AlarmInfo::raiseEndOfTestMode() {
 }
 
 void registerAlarmInfo() {
-    os::ClassRegistry::instance().registerFactory(CLSID_AlarmInfo, ProgId_AlarmInfo,
-                                                  os::factoryOf<AlarmInfo>([] { return makeRef<AlarmInfo>(); }));
+    os::ClassRegistry::instance().registerFactory(
+        CLSID_AlarmInfo, ProgId_AlarmInfo, os::factoryOf<AlarmInfo>([] { return makeRef<AlarmInfo>(); }));
 }
 
 }  // namespace cab::ctl

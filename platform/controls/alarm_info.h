@@ -16,14 +16,14 @@ inline constexpr const char* ProgId_AlarmInfo = "VW4AlarmInfoLib.VWAlarmInfo";
 // One line of the alarm strip.
 struct AlarmLine {
     std::string text;
-    std::string symbol;   // file name of its symbol picture, as the page loads it
+    std::string symbol;     // file name of its symbol picture, as the page loads it
     Ref<Dispatch> picture;  // what the page handed back for the symbol
 };
 
 // Our alarm-information strip: lists the active alarms with their symbols, which it asks the page
 // for; in test mode it steps through its alarms one by one and says when the test has run out.
 class AlarmInfo final : public HostedChild, public fw::StreamedControl {
-public:
+  public:
     static constexpr DispId TestModeId = 2;
     static constexpr DispId StartId = 10;
     static constexpr DispId DrawId = 12;
@@ -59,7 +59,7 @@ public:
 
     void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
 
-private:
+  private:
     void invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) override;
     void fetchSymbols();
     void changed() const {

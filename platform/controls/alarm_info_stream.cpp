@@ -18,7 +18,8 @@ std::optional<AlarmInfoState> readAlarmInfoStream(std::span<const std::uint8_t> 
                 std::to_string(s.size());
         return std::nullopt;
     }
-    if (!std::equal(std::begin(Magic), std::end(Magic), s.begin()) || os::littleEndianAt(s, 4, 2) != LayoutVersion) {
+    if (!std::equal(std::begin(Magic), std::end(Magic), s.begin()) ||
+        os::littleEndianAt(s, 4, 2) != LayoutVersion) {
         error = "not an alarm strip stream of a layout this control knows";
         return std::nullopt;
     }

@@ -50,12 +50,16 @@ void Caption::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments 
     const bool put = kind == InvokeKind::PropertyPut;
     switch (member.id) {
         case Background:
-            if (put) background_ = args.longValue(args.value());
-            else *result = Variant::i4(background_);
+            if (put)
+                background_ = args.longValue(args.value());
+            else
+                *result = Variant::i4(background_);
             return;
         case FontClassId:
-            if (put) fontClass_ = args.text(args.value());
-            else *result = Variant::text(fontClass_);
+            if (put)
+                fontClass_ = args.text(args.value());
+            else
+                *result = Variant::text(fontClass_);
             return;
         case AlignmentId:
             if (put) {
@@ -67,8 +71,10 @@ void Caption::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments 
             }
             return;
         case TextKeyId:
-            if (put) textKey_ = args.text(args.value());
-            else *result = Variant::text(textKey_);
+            if (put)
+                textKey_ = args.text(args.value());
+            else
+                *result = Variant::text(textKey_);
             return;
     }
 }

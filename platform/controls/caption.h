@@ -14,7 +14,7 @@ inline constexpr const char* ProgId_Caption = "VWSLanguageLib.VWSIndex";
 // class ("LSU16": the font family of the class at that size), aligned left, centred or right
 // (0, 1, 2) or the same three mirrored for right-to-left clients (3, 4, 5).
 class Caption final : public HostedChild, public fw::StreamedControl {
-public:
+  public:
     static constexpr DispId Background = 17;
     static constexpr DispId FontClassId = 20;
     static constexpr DispId AlignmentId = 21;
@@ -33,7 +33,7 @@ public:
     [[nodiscard]] std::int16_t alignment() const { return alignment_; }
     [[nodiscard]] const std::string& textKey() const { return textKey_; }
 
-private:
+  private:
     void invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) override;
     void restore(const fw::StoredSetting& setting) override;
 

@@ -41,7 +41,8 @@ std::optional<CaptionState> readCaptionStream(std::span<const std::uint8_t> s, s
                 std::to_string(s.size());
         return std::nullopt;
     }
-    if (!std::equal(std::begin(Magic), std::end(Magic), s.begin()) || os::littleEndianAt(s, 4, 2) != LayoutVersion) {
+    if (!std::equal(std::begin(Magic), std::end(Magic), s.begin()) ||
+        os::littleEndianAt(s, 4, 2) != LayoutVersion) {
         error = "not a caption stream of a layout this control knows";
         return std::nullopt;
     }

@@ -5,20 +5,23 @@
 namespace cab::ctl {
 namespace {
 constexpr MemberInfo members[] = {
-    {Font::NameId, "Name", GetPut, 0},     {Font::SizeId, "Size", GetPut, 0},
-    {Font::BoldId, "Bold", GetPut, 0},     {Font::WeightId, "Weight", GetPut, 0},
+    {Font::NameId, "Name", GetPut, 0},       {Font::SizeId, "Size", GetPut, 0},
+    {Font::BoldId, "Bold", GetPut, 0},       {Font::WeightId, "Weight", GetPut, 0},
     {Font::CharsetId, "Charset", GetPut, 0},
 };
 }
 
-Font::Font(std::string n, double s, bool b) : TableDispatch("Font", "Font", members), name(std::move(n)), size(s), bold(b) {}
+Font::Font(std::string n, double s, bool b)
+    : TableDispatch("Font", "Font", members), name(std::move(n)), size(s), bold(b) {}
 
 void Font::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) {
     const bool put = kind == InvokeKind::PropertyPut;
     switch (member.id) {
         case NameId:
-            if (put) name = args.text(args.value());
-            else *result = Variant::text(name);
+            if (put)
+                name = args.text(args.value());
+            else
+                *result = Variant::text(name);
             return;
         case SizeId:
             if (put) {
@@ -30,16 +33,22 @@ void Font::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments arg
             }
             return;
         case BoldId:
-            if (put) bold = args.boolean(args.value());
-            else *result = Variant::boolean(bold);
+            if (put)
+                bold = args.boolean(args.value());
+            else
+                *result = Variant::boolean(bold);
             return;
         case WeightId:
-            if (put) bold = args.integer(args.value()) >= 600;
-            else *result = Variant::i2(bold ? 700 : 400);
+            if (put)
+                bold = args.integer(args.value()) >= 600;
+            else
+                *result = Variant::i2(bold ? 700 : 400);
             return;
         case CharsetId:
-            if (put) charset = args.integer(args.value());
-            else *result = Variant::i2(charset);
+            if (put)
+                charset = args.integer(args.value());
+            else
+                *result = Variant::i2(charset);
             return;
     }
 }

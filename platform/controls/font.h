@@ -8,7 +8,7 @@ namespace cab::ctl {
 
 // A control's font object, answering by name as the standard font object does.
 class Font final : public TableDispatch {
-public:
+  public:
     static constexpr DispId NameId = 0, SizeId = 2, BoldId = 3, WeightId = 7, CharsetId = 8;
 
     Font(std::string name, double size, bool bold);
@@ -19,7 +19,7 @@ public:
     bool bold;
     std::int16_t charset = 0;
 
-private:
+  private:
     void invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) override;
 };
 

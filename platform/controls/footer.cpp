@@ -49,8 +49,12 @@ void Footer::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments a
             if (!put) return void(*result = Variant::text(key.picture));
             key.picture = args.text(args.value());
             break;
-        case TasteFarbeAktuell: *result = Variant::i4(key.color); return;
-        case TasteAktiv: *result = Variant::boolean(key.enabled); return;
+        case TasteFarbeAktuell:
+            *result = Variant::i4(key.color);
+            return;
+        case TasteAktiv:
+            *result = Variant::boolean(key.enabled);
+            return;
     }
     if (changed_) changed_(k);
 }

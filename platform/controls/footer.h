@@ -26,7 +26,7 @@ struct FooterKey {
 // A key is active while it is switched on. Key indices arrive as Byte or Integer, by value or by
 // reference; an index outside 1 to 11 fails with 9.
 class Footer final : public HostedChild {
-public:
+  public:
     static constexpr DispId TasteEnabled = 0x68030004;
     static constexpr DispId TasteTextNr = 0x68030005;
     static constexpr DispId TasteFarbe = 0x68030006;
@@ -52,7 +52,7 @@ public:
     // Called after every change of a key (the host repaints).
     void setChangeListener(std::function<void(int key)> listener) { changed_ = std::move(listener); }
 
-private:
+  private:
     void invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) override;
     int keyIndex(Arguments& args) const;
 

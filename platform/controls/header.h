@@ -13,7 +13,7 @@ inline constexpr const char* ProgId_Header = "TarvoHeader.Header";
 // Our page header: shows whether alarm events are present, the highest alarm and the alarm test
 // indication, and tells its page when events appear or vanish and which alarm is the highest.
 class Header final : public HostedChild {
-public:
+  public:
     static constexpr DispId TestAnzeige = 0x68030000;
     static constexpr DispId EreignisVorhandenEvent = 9;
     static constexpr DispId EreignisNichtVorhandenEvent = 10;
@@ -34,7 +34,7 @@ public:
 
     void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
 
-private:
+  private:
     void invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) override;
 
     bool testIndication_ = false;

@@ -14,7 +14,8 @@ void* HostedChild::queryInterface(const Guid& iid) {
     return TableDispatch::queryInterface(iid);
 }
 
-void HostedChild::site(std::string_view name, const fw::Rect& rect, std::span<const fw::StoredSetting> settings) {
+void HostedChild::site(std::string_view name, const fw::Rect& rect,
+                       std::span<const fw::StoredSetting> settings) {
     setInstanceName(std::string(name));
     rect_ = rect;
     settings_.assign(settings.begin(), settings.end());
@@ -28,17 +29,27 @@ void HostedChild::restore(const fw::StoredSetting& s) {
     if (s.name == "FontCharset") font_->charset = toInteger(s.value).value;
 }
 
-bool HostedChild::invokePlacement(const MemberInfo& member, InvokeKind kind, Arguments& args, Variant* result) {
+bool HostedChild::invokePlacement(const MemberInfo& member, InvokeKind kind, Arguments& args,
+                                  Variant* result) {
     float* field = nullptr;
     switch (member.id) {
         case FontId:
             *result = Variant::dispatch(Ref<Dispatch>(font_.get()));
             return true;
-        case LeftId: field = &rect_.left; break;
-        case TopId: field = &rect_.top; break;
-        case WidthId: field = &rect_.width; break;
-        case HeightId: field = &rect_.height; break;
-        default: return false;
+        case LeftId:
+            field = &rect_.left;
+            break;
+        case TopId:
+            field = &rect_.top;
+            break;
+        case WidthId:
+            field = &rect_.width;
+            break;
+        case HeightId:
+            field = &rect_.height;
+            break;
+        default:
+            return false;
     }
     if (kind == InvokeKind::PropertyPut) {
         const double v = args.number(args.value());

@@ -18,17 +18,21 @@ inline constexpr DispId WidthId = static_cast<DispId>(0x80010105u);
 inline constexpr DispId HeightId = static_cast<DispId>(0x80010106u);
 
 #define CAB_PLACED_CONTROL_MEMBERS                                                                        \
-    {::cab::ctl::FontId, "Font", ::cab::GetOnly, 0}, {::cab::ctl::LeftId, "Left", ::cab::GetPut, 0},       \
-        {::cab::ctl::TopId, "Top", ::cab::GetPut, 0}, {::cab::ctl::WidthId, "Width", ::cab::GetPut, 0}, \
-        {::cab::ctl::HeightId, "Height", ::cab::GetPut, 0}
+    {::cab::ctl::FontId, "Font", ::cab::GetOnly, 0}, {::cab::ctl::LeftId, "Left", ::cab::GetPut, 0},      \
+        {::cab::ctl::TopId, "Top", ::cab::GetPut, 0}, {::cab::ctl::WidthId, "Width", ::cab::GetPut, 0}, { \
+        ::cab::ctl::HeightId, "Height", ::cab::GetPut, 0                                                  \
+    }
 
 // The shared base of our child controls: sited on a page, placed in twips, with a font and events.
 class HostedChild : public TableDispatch, public fw::EventSource, public fw::SitedControl {
-public:
+  public:
     void* queryInterface(const Guid& iid) override;
-    HResult advise(Ref<Dispatch> sink, std::uint32_t& cookie) override { return events_.advise(std::move(sink), cookie); }
+    HResult advise(Ref<Dispatch> sink, std::uint32_t& cookie) override {
+        return events_.advise(std::move(sink), cookie);
+    }
     HResult unadvise(std::uint32_t cookie) override { return events_.unadvise(cookie); }
-    void site(std::string_view name, const fw::Rect& rect, std::span<const fw::StoredSetting> settings) override;
+    void site(std::string_view name, const fw::Rect& rect,
+              std::span<const fw::StoredSetting> settings) override;
 
     [[nodiscard]] const fw::Rect& rect() const { return rect_; }
     [[nodiscard]] Font& font() const { return *font_; }
@@ -37,7 +41,7 @@ public:
     // The stream a streamed control was given (empty for the others).
     [[nodiscard]] const std::vector<std::uint8_t>& storedStream() const { return stream_; }
 
-protected:
+  protected:
     HostedChild(std::string typeName, std::span<const MemberInfo> members);
 
     // Answers the placement and font members; false for any other member.

@@ -38,8 +38,10 @@ std::string oneLine(std::string s) {
 
 // The component: it takes reports by name, as its callers reach it late-bound.
 class ErrorLogObject final : public TableDispatch {
-public:
-    ErrorLogObject() : TableDispatch("ErrorLog", "ErrorLog", members) { ErrorLogBook::instance().objectCreated(); }
+  public:
+    ErrorLogObject() : TableDispatch("ErrorLog", "ErrorLog", members) {
+        ErrorLogBook::instance().objectCreated();
+    }
     ~ErrorLogObject() override { ErrorLogBook::instance().objectDestroyed(); }
 
     void* queryInterface(const Guid& iid) override {
@@ -48,7 +50,7 @@ public:
     }
     [[nodiscard]] std::string typeName() const override { return "ErrorLog"; }
 
-private:
+  private:
     void invokeMember(const MemberInfo& member, InvokeKind, Arguments args, Variant*) override {
         if (member.id == CloseMeId) {
             ErrorLogBook::instance().closed();
@@ -72,9 +74,13 @@ ErrorLogBook& ErrorLogBook::instance() {
     return book;
 }
 
-void ErrorLogBook::setFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
+void ErrorLogBook::setFolder(std::filesystem::path folder) {
+    folder_ = std::move(folder);
+}
 
-std::filesystem::path ErrorLogBook::logFile() const { return folder_.empty() ? folder_ : folder_ / "errorlog.txt"; }
+std::filesystem::path ErrorLogBook::logFile() const {
+    return folder_.empty() ? folder_ : folder_ / "errorlog.txt";
+}
 
 std::string logLine(const Report& r) {
     char number[32];
@@ -103,7 +109,8 @@ void ErrorLogBook::clear() {
 
 void registerErrorLog() {
     os::ClassRegistry::instance().registerFactory(
-        CLSID_ErrorLog, ProgId_ErrorLog, os::factoryOf<ErrorLogObject>([] { return makeRef<ErrorLogObject>(); }));
+        CLSID_ErrorLog, ProgId_ErrorLog,
+        os::factoryOf<ErrorLogObject>([] { return makeRef<ErrorLogObject>(); }));
 }
 
 }  // namespace cab::errlog

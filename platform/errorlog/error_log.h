@@ -21,7 +21,7 @@ struct Report {
 
 // What the error-log component keeps: every report, the closings, and the log file it appends to.
 class ErrorLogBook {
-public:
+  public:
     static ErrorLogBook& instance();
 
     // The folder of the log file "errorlog.txt"; empty keeps reports in memory only.
@@ -41,7 +41,7 @@ public:
 
     void setListener(std::function<void(const Report&)> listener) { listener_ = std::move(listener); }
 
-private:
+  private:
     std::filesystem::path folder_;
     std::vector<Report> reports_;
     int closings_ = 0;

@@ -15,8 +15,8 @@ std::function<void(const std::string&, std::int32_t, const std::string&)>& uncon
 
 void reportUncontained(const std::string& where, std::int32_t number, const std::string& description) {
     if (Probe::instance().recording())
-        Probe::instance().record(CallRecord{"Page", "UncontainedFailure", "event", {{vt::Bstr, where}},
-                                            std::nullopt, number});
+        Probe::instance().record(
+            CallRecord{"Page", "UncontainedFailure", "event", {{vt::Bstr, where}}, std::nullopt, number});
     if (uncontained()) {
         uncontained()(where, number, description);
     } else {
@@ -70,7 +70,9 @@ void EventConnections::raise(DispId id, std::span<Variant> naturalArgs) {
 EventSink::EventSink(std::string sourceName, std::vector<std::pair<DispId, Handler>> handlers)
     : sourceName_(std::move(sourceName)), handlers_(std::move(handlers)) {}
 
-HResult EventSink::idOfName(std::string_view, DispId&) { return hr::UnknownName; }
+HResult EventSink::idOfName(std::string_view, DispId&) {
+    return hr::UnknownName;
+}
 
 HResult EventSink::invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant*, ExcepInfo*) {
     if (kind != InvokeKind::Method) return hr::MemberNotFound;

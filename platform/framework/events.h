@@ -18,17 +18,17 @@ namespace cab::fw {
 inline const Guid IID_EventSource = Guid::of("{6B1C2E0A-4F7D-4C58-9E0B-2A9D51C3E701}");
 
 class EventSource {
-public:
+  public:
     virtual HResult advise(Ref<Dispatch> sink, std::uint32_t& cookie) = 0;
     virtual HResult unadvise(std::uint32_t cookie) = 0;
 
-protected:
+  protected:
     ~EventSource() = default;
 };
 
 // The sinks of one control, and the raising of its events.
 class EventConnections {
-public:
+  public:
     HResult advise(Ref<Dispatch> sink, std::uint32_t& cookie);
     HResult unadvise(std::uint32_t cookie);
     // Raises event `id` with its arguments in natural order (by-reference arguments let the sink
@@ -37,7 +37,7 @@ public:
     void raise(DispId id, std::span<Variant> naturalArgs);
     [[nodiscard]] std::size_t count() const { return sinks_.size(); }
 
-private:
+  private:
     std::vector<std::pair<std::uint32_t, Ref<Dispatch>>> sinks_;
     std::uint32_t nextCookie_ = 1;
 };
@@ -45,22 +45,24 @@ private:
 // A sink that runs a handler per event id. A failure that escapes a handler stops here, at the
 // boundary where the event enters the page, so nothing reaches the control that raised it.
 class EventSink final : public Dispatch {
-public:
+  public:
     using Handler = std::function<void(Arguments)>;
 
     EventSink(std::string sourceName, std::vector<std::pair<DispId, Handler>> handlers);
 
-    HResult invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant* result, ExcepInfo* excep) override;
+    HResult invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant* result,
+                   ExcepInfo* excep) override;
     HResult idOfName(std::string_view name, DispId& id) override;
     [[nodiscard]] std::string typeName() const override { return sourceName_ + "Events"; }
 
-private:
+  private:
     std::string sourceName_;
     std::vector<std::pair<DispId, Handler>> handlers_;
 };
 
 // Called with what a contained failure left behind; the default writes it to standard error.
-void setUncontainedFailureHandler(std::function<void(const std::string& where, std::int32_t number,
-                                                     const std::string& description)> handler);
+void setUncontainedFailureHandler(
+    std::function<void(const std::string& where, std::int32_t number, const std::string& description)>
+        handler);
 
 }  // namespace cab::fw

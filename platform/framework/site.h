@@ -29,10 +29,10 @@ inline const Guid IID_SitedControl = Guid::of("{6B1C2E0A-4F7D-4C58-9E0B-2A9D51C3
 // How the framework places a child on its page and restores its stored settings, once, right after
 // creating it and before the page's own start-up runs.
 class SitedControl {
-public:
+  public:
     virtual void site(std::string_view name, const Rect& rect, std::span<const StoredSetting> settings) = 0;
 
-protected:
+  protected:
     ~SitedControl() = default;
 };
 
@@ -41,11 +41,11 @@ inline const Guid IID_StreamedControl = Guid::of("{6B1C2E0A-4F7D-4C58-9E0B-2A9D5
 // A child that keeps its design-time state as one stream of bytes, laid out as the control alone
 // knows, instead of named settings. The framework hands the stream over once, right after siting.
 class StreamedControl {
-public:
+  public:
     // Fails (hr::InvalidArg) for a stream the control cannot read; the page then has no such child.
     [[nodiscard]] virtual HResult loadStream(std::span<const std::uint8_t> stream) = 0;
 
-protected:
+  protected:
     ~StreamedControl() = default;
 };
 

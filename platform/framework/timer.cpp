@@ -58,8 +58,10 @@ void Timer::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments ar
     const bool put = kind == InvokeKind::PropertyPut;
     switch (member.id) {
         case EnabledId:
-            if (put) setEnabled(args.boolean(args.value()));
-            else if (result) *result = Variant::boolean(enabled_);
+            if (put)
+                setEnabled(args.boolean(args.value()));
+            else if (result)
+                *result = Variant::boolean(enabled_);
             return;
         case IntervalId:
             if (put) {

@@ -10,7 +10,7 @@ namespace cab::fw {
 // The framework's standard timer: Enabled and Interval (milliseconds), and one event, Timer, at
 // each interval while enabled with an interval above 0. Ticks come from the thread's UiLoop.
 class Timer final : public TableDispatch, public EventSource, public SitedControl {
-public:
+  public:
     static constexpr DispId EnabledId = -514;
     static constexpr DispId IntervalId = 1;
     static constexpr DispId TimerEvent = 0;
@@ -21,7 +21,9 @@ public:
     void* queryInterface(const Guid& iid) override;
     [[nodiscard]] std::string typeName() const override { return "Timer"; }
 
-    HResult advise(Ref<Dispatch> sink, std::uint32_t& cookie) override { return sinks_.advise(std::move(sink), cookie); }
+    HResult advise(Ref<Dispatch> sink, std::uint32_t& cookie) override {
+        return sinks_.advise(std::move(sink), cookie);
+    }
     HResult unadvise(std::uint32_t cookie) override { return sinks_.unadvise(cookie); }
     void site(std::string_view name, const Rect& rect, std::span<const StoredSetting> settings) override;
 
@@ -30,7 +32,7 @@ public:
     void setEnabled(bool on);
     void setInterval(std::int32_t ms);
 
-private:
+  private:
     void invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) override;
     void reschedule();
 

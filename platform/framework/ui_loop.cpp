@@ -23,9 +23,13 @@ UiLoop& UiLoop::current() {
     return *fallback;
 }
 
-void UiLoop::install(UiLoop* loop) { installed = loop; }
+void UiLoop::install(UiLoop* loop) {
+    installed = loop;
+}
 
-std::int64_t UiLoop::nowMs() const { return mode_ == ClockMode::Manual ? manualNow_ : steadyMs() - realStart_; }
+std::int64_t UiLoop::nowMs() const {
+    return mode_ == ClockMode::Manual ? manualNow_ : steadyMs() - realStart_;
+}
 
 int UiLoop::startTimer(std::int64_t intervalMs, std::function<void()> tick) {
     const int id = nextTimerId_++;
@@ -34,9 +38,13 @@ int UiLoop::startTimer(std::int64_t intervalMs, std::function<void()> tick) {
     return id;
 }
 
-void UiLoop::stopTimer(int id) { timers_.erase(id); }
+void UiLoop::stopTimer(int id) {
+    timers_.erase(id);
+}
 
-bool UiLoop::timerRunning(int id) const { return timers_.count(id) != 0; }
+bool UiLoop::timerRunning(int id) const {
+    return timers_.count(id) != 0;
+}
 
 void UiLoop::post(std::function<void()> work) {
     {

@@ -12,7 +12,7 @@ namespace cab::fw {
 // The user-interface thread's loop: every handler and every timer tick runs here, one at a time.
 // Other threads only post work to it. Its clock is either stepped by hand (tests, scenarios) or real.
 class UiLoop {
-public:
+  public:
     enum class ClockMode { Manual, Real };
 
     explicit UiLoop(ClockMode mode = ClockMode::Manual);
@@ -46,7 +46,7 @@ public:
     void runUntil(const std::function<bool()>& done, bool ticks);
     void quit();
 
-private:
+  private:
     struct TimerEntry {
         std::int64_t intervalMs;
         std::int64_t dueMs;

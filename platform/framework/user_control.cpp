@@ -14,7 +14,9 @@ namespace {
 std::int32_t nextHandle = 0x00020010;
 }  // namespace
 
-UserControl::UserControl() : hwnd_(nextHandle), hdc_(nextHandle + 0x01000000) { nextHandle += 0x10; }
+UserControl::UserControl() : hwnd_(nextHandle), hdc_(nextHandle + 0x01000000) {
+    nextHandle += 0x10;
+}
 
 UserControl::~UserControl() {
     for (Child& c : children_) {
@@ -30,8 +32,12 @@ void* UserControl::queryInterface(const Guid& iid) {
 }
 
 // The page adds no members of its own to what every control has.
-HResult UserControl::invoke(DispId, InvokeKind, std::span<Variant>, Variant*, ExcepInfo*) { return hr::MemberNotFound; }
-HResult UserControl::idOfName(std::string_view, DispId&) { return hr::UnknownName; }
+HResult UserControl::invoke(DispId, InvokeKind, std::span<Variant>, Variant*, ExcepInfo*) {
+    return hr::MemberNotFound;
+}
+HResult UserControl::idOfName(std::string_view, DispId&) {
+    return hr::UnknownName;
+}
 
 HResult UserControl::propertyCall(std::string_view member, const Variant& value) const {
     Probe& probe = Probe::instance();
@@ -40,8 +46,9 @@ HResult UserControl::propertyCall(std::string_view member, const Variant& value)
     if (auto injected = probe.injectedFailure("UserControl", member, std::span<const Variant>(&value, 1)))
         result = injectedResult(*injected);
     if (probe.recording()) {
-        CallRecord r{"UserControl", std::string(member), "put", {recordArg(value)}, std::nullopt,
-                     result.failed() ? failureOf(result, nullptr, member).number : 0};
+        CallRecord r{"UserControl", std::string(member),
+                     "put",         {recordArg(value)},
+                     std::nullopt,  result.failed() ? failureOf(result, nullptr, member).number : 0};
         probe.record(std::move(r));
     }
     return result;
@@ -93,7 +100,6 @@ HResult UserControl::child(std::string_view name, Ref<Dispatch>& out) const {
     return object ? hr::Ok : hr::InvalidArg;
 }
 
-
 HResult UserControl::addChild(std::string name, std::string progId, const Rect& rect,
                               std::span<const StoredSetting> settings, std::span<const std::uint8_t> stream) {
     auto& registry = os::ClassRegistry::instance();
@@ -113,7 +119,8 @@ HResult UserControl::addChild(std::string name, std::string progId, const Rect& 
     return hr::Ok;
 }
 
-HResult UserControl::connect(std::string_view childName, std::vector<std::pair<DispId, EventSink::Handler>> handlers) {
+HResult UserControl::connect(std::string_view childName,
+                             std::vector<std::pair<DispId, EventSink::Handler>> handlers) {
     for (Child& c : children_) {
         if (c.name != childName) continue;
         auto* source = static_cast<EventSource*>(c.object->queryInterface(IID_EventSource));
@@ -136,12 +143,14 @@ void UserControl::raise(Lifecycle event, const char* name) {
     } catch (const Failure& f) {
         std::fprintf(stderr, "[page] failure %d (%s) left %s\n", f.number, f.description.c_str(), name);
         if (Probe::instance().recording())
-            Probe::instance().record(
-                CallRecord{"Page", "UncontainedFailure", "event", {{vt::Bstr, name}}, std::nullopt, f.number});
+            Probe::instance().record(CallRecord{
+                "Page", "UncontainedFailure", "event", {{vt::Bstr, name}}, std::nullopt, f.number});
     }
 }
 
-void UserControl::initialize() { raise(Lifecycle::Initialize, "Initialize"); }
+void UserControl::initialize() {
+    raise(Lifecycle::Initialize, "Initialize");
+}
 
 HResult UserControl::show() {
     if (terminated_) return hr::Fail;

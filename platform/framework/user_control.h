@@ -20,7 +20,7 @@ enum class Lifecycle { Initialize, Resize, Show, Paint, Terminate };
 inline const Guid IID_HostedControl = Guid::of("{6B1C2E0A-4F7D-4C58-9E0B-2A9D51C3E703}");
 
 class HostedControl {
-public:
+  public:
     // Raises Show.
     virtual HResult show() = 0;
     // The host gives the control a new size in twips, then raises Resize.
@@ -30,7 +30,7 @@ public:
     // Raises Terminate, once; the host releases the control afterwards.
     virtual HResult terminate() = 0;
 
-protected:
+  protected:
     ~HostedControl() = default;
 };
 
@@ -47,12 +47,13 @@ struct Child {
 // device-context handles, its children by name, and the five lifecycle events. Property writes are
 // platform calls: they are recorded and can be made to fail ("UserControl.Height", ...).
 class UserControl : public Dispatch, public HostedControl {
-public:
+  public:
     UserControl();
     ~UserControl() override;
 
     void* queryInterface(const Guid& iid) override;
-    HResult invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant* result, ExcepInfo* excep) override;
+    HResult invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant* result,
+                   ExcepInfo* excep) override;
     HResult idOfName(std::string_view name, DispId& id) override;
 
     // --- the page's view of itself
@@ -68,7 +69,8 @@ public:
     // Inline: the status poll asks for its footer a dozen times a second.
     [[nodiscard]] Dispatch* childObject(std::string_view name) const {
         for (const Child& c : children_)
-            if (c.name.size() == name.size() && std::char_traits<char>::compare(c.name.data(), name.data(), name.size()) == 0)
+            if (c.name.size() == name.size() &&
+                std::char_traits<char>::compare(c.name.data(), name.data(), name.size()) == 0)
                 return c.object.get();
         return nullptr;
     }
@@ -80,7 +82,8 @@ public:
                                    std::span<const StoredSetting> settings,
                                    std::span<const std::uint8_t> stream = {});
     // Connects handlers to a child's events.
-    [[nodiscard]] HResult connect(std::string_view childName, std::vector<std::pair<DispId, EventSink::Handler>> handlers);
+    [[nodiscard]] HResult connect(std::string_view childName,
+                                  std::vector<std::pair<DispId, EventSink::Handler>> handlers);
     void onLifecycle(Lifecycle event, std::function<void()> handler);
     // The size the page is designed at, before anything runs (no platform call).
     void setDesignSize(float widthTwips, float heightTwips) {
@@ -103,7 +106,7 @@ public:
     [[nodiscard]] const std::vector<Child>& children() const { return children_; }
     [[nodiscard]] bool terminated() const { return terminated_; }
 
-private:
+  private:
     [[nodiscard]] HResult propertyCall(std::string_view member, const Variant& value) const;
     void raise(Lifecycle event, const char* name);
 

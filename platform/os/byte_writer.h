@@ -11,13 +11,16 @@
 namespace cab::os {
 
 // A field at a fixed offset of a little-endian record whose size the caller has checked.
-[[nodiscard]] inline std::uint32_t littleEndianAt(std::span<const std::uint8_t> s, std::size_t at, int width) {
+[[nodiscard]] inline std::uint32_t littleEndianAt(std::span<const std::uint8_t> s, std::size_t at,
+                                                  int width) {
     std::uint32_t v = 0;
-    for (int i = 0; i < width; ++i) v |= static_cast<std::uint32_t>(s[at + static_cast<std::size_t>(i)]) << (8 * i);
+    for (int i = 0; i < width; ++i)
+        v |= static_cast<std::uint32_t>(s[at + static_cast<std::size_t>(i)]) << (8 * i);
     return v;
 }
 inline void putLittleEndianAt(std::span<std::uint8_t> s, std::size_t at, std::uint32_t v, int width) {
-    for (int i = 0; i < width; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < width; ++i)
+        s[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 // Little-endian writing and bounds-checked reading of the platform's binary formats (resource

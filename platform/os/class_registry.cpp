@@ -14,9 +14,13 @@ void ClassRegistry::registerFactory(const Guid& clsid, std::string progId, Class
     classes_[clsid] = Entry{std::move(progId), std::move(factory)};
 }
 
-void ClassRegistry::revoke(const Guid& clsid) { classes_.erase(clsid); }
+void ClassRegistry::revoke(const Guid& clsid) {
+    classes_.erase(clsid);
+}
 
-void ClassRegistry::setResolver(ClassResolverFn resolver) { resolver_ = std::move(resolver); }
+void ClassRegistry::setResolver(ClassResolverFn resolver) {
+    resolver_ = std::move(resolver);
+}
 
 void ClassRegistry::clear() {
     classes_.clear();
@@ -43,7 +47,8 @@ HResult ClassRegistry::createInstance(const Guid& clsid, const Guid& iid, void**
     std::optional<std::int32_t> injected;
     if (probe.active()) {
         const Variant arg = Variant::text(clsid.toString());
-        injected = probe.injectedFailure("ClassRegistry", "CreateInstance", std::span<const Variant>(&arg, 1));
+        injected =
+            probe.injectedFailure("ClassRegistry", "CreateInstance", std::span<const Variant>(&arg, 1));
     }
     if (injected) {
         result = injectedResult(*injected);
@@ -53,8 +58,9 @@ HResult ClassRegistry::createInstance(const Guid& clsid, const Guid& iid, void**
         result = resolver_(clsid, iid, out);
     }
     if (probe.recording()) {
-        CallRecord r{"ClassRegistry", "CreateInstance", "method", {{vt::Bstr, clsid.toString()}}, std::nullopt,
-                     result.failed() ? result.code : 0};
+        CallRecord r{"ClassRegistry", "CreateInstance",
+                     "method",        {{vt::Bstr, clsid.toString()}},
+                     std::nullopt,    result.failed() ? result.code : 0};
         probe.record(std::move(r));
     }
     return result;

@@ -21,7 +21,7 @@ using ClassResolverFn = std::function<HResult(const Guid& clsid, const Guid& iid
 // Class identity to factory: how the page creates the runtime objects, the error log and its own
 // children, as it does through the system's class registry on a station.
 class ClassRegistry {
-public:
+  public:
     static ClassRegistry& instance();
 
     // Serves `clsid` (and `progId`, when given) from a factory of this process.
@@ -39,7 +39,7 @@ public:
     // CLSID text).
     [[nodiscard]] HResult createInstance(const Guid& clsid, const Guid& iid, void** out);
 
-private:
+  private:
     struct Entry {
         std::string progId;
         ClassFactoryFn factory;

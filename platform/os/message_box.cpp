@@ -12,13 +12,16 @@ std::function<void(const std::string&)>& handler() {
 }
 }  // namespace
 
-void setMessageBoxHandler(std::function<void(const std::string&)> h) { handler() = std::move(h); }
+void setMessageBoxHandler(std::function<void(const std::string&)> h) {
+    handler() = std::move(h);
+}
 
 void messageBox(std::string_view text) {
     const std::string message(text);
     Probe& probe = Probe::instance();
     if (probe.recording())
-        probe.record(CallRecord{"MessageBox", "Show", "method", {{vt::Bstr, "\"" + message + "\""}}, std::nullopt, 0});
+        probe.record(
+            CallRecord{"MessageBox", "Show", "method", {{vt::Bstr, "\"" + message + "\""}}, std::nullopt, 0});
     if (handler()) {
         handler()(message);
     } else {

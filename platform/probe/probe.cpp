@@ -20,9 +20,13 @@ Probe& Probe::instance() {
     return probe;
 }
 
-RecordedArg recordArg(const Variant& v) { return RecordedArg{v.type(), v.describe()}; }
+RecordedArg recordArg(const Variant& v) {
+    return RecordedArg{v.type(), v.describe()};
+}
 
-void Probe::setRecording(bool on) { recording_ = on; }
+void Probe::setRecording(bool on) {
+    recording_ = on;
+}
 
 void Probe::record(CallRecord r) {
     std::function<void(const CallRecord&)> listener;
@@ -97,6 +101,8 @@ void Probe::reset() {
     listener_ = nullptr;
 }
 
-HResult injectedResult(std::int32_t number) { return number < 0 ? HResult{number} : hresultForError(number); }
+HResult injectedResult(std::int32_t number) {
+    return number < 0 ? HResult{number} : hresultForError(number);
+}
 
 }  // namespace cab

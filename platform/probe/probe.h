@@ -21,9 +21,9 @@ struct RecordedArg {
 
 // One call that the page made on the platform, as the callee saw it.
 struct CallRecord {
-    std::string component;  // "Fußzeile", "VariableAccess", "ErrorLog", "MessageBox", ...
-    std::string member;     // "TasteFarbe", "GetValue", ...
-    std::string kind;       // "method", "get", "put"
+    std::string component;          // "Fußzeile", "VariableAccess", "ErrorLog", "MessageBox", ...
+    std::string member;             // "TasteFarbe", "GetValue", ...
+    std::string kind;               // "method", "get", "put"
     std::vector<RecordedArg> args;  // first to last
     std::optional<RecordedArg> result;
     std::int32_t failure = 0;  // the injected or real failure number, 0 on success
@@ -47,7 +47,7 @@ struct FaultRule {
 // Records the page's platform calls and injects failures into them. Shared by every component and
 // every test; when nothing is recorded or armed, each hook costs one test of a flag.
 class Probe {
-public:
+  public:
     // Out of line, so that libraries loaded later (the page's) share the platform's one probe.
     static Probe& instance();
 
@@ -64,7 +64,8 @@ public:
     void failCall(FaultRule rule);
     void clearFaults();
     // The failure number to inject into this call, if a rule matches (and counts it down).
-    [[nodiscard]] std::optional<std::int32_t> injectedFailure(std::string_view component, std::string_view member,
+    [[nodiscard]] std::optional<std::int32_t> injectedFailure(std::string_view component,
+                                                              std::string_view member,
                                                               std::span<const Variant> naturalArgs = {});
 
     // Everything off and empty, as at start.
@@ -72,7 +73,7 @@ public:
 
     [[nodiscard]] bool active() const { return recording_ || armed_; }
 
-private:
+  private:
     bool recording_ = false;
     bool armed_ = false;
     mutable std::mutex mutex_;

@@ -77,8 +77,7 @@ bool equalsFolded(std::string_view a, std::string_view b) {
 constexpr DispId SetValueId = 1, GetValueId = 2, OpenScreenId = 1, QueryStateId = 2, MapPathId = 6;
 
 class SimVariableAccess final : public VariableAccess {
-public:
-
+  public:
     void* queryInterface(const Guid& iid) override {
         if (iid == IID_VariableAccess) return static_cast<VariableAccess*>(this);
         return VariableAccess::queryInterface(iid);
@@ -132,7 +131,8 @@ public:
         return hr::Ok;
     }
 
-    HResult invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant* result, ExcepInfo*) override {
+    HResult invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant* result,
+                   ExcepInfo*) override {
         if (kind != InvokeKind::Method) return hr::MemberNotFound;
         Arguments a(args, false);
         try {
@@ -148,12 +148,10 @@ public:
         if (equalsFolded(name, "GetValue")) return id = GetValueId, hr::Ok;
         return hr::UnknownName;
     }
-
 };
 
 class SimRuntimeService final : public RuntimeService {
-public:
-
+  public:
     void* queryInterface(const Guid& iid) override {
         if (iid == IID_RuntimeService) return static_cast<RuntimeService*>(this);
         return RuntimeService::queryInterface(iid);
@@ -165,8 +163,10 @@ public:
         if (!s) return notConnected();
         const Variant arg = Variant::i2(screen);
         HResult outcome = hr::Ok;
-        if (auto n = injected("RuntimeService", "OpenScreen", {arg})) outcome = injectedResult(*n);
-        else s->screens.push_back(screen);
+        if (auto n = injected("RuntimeService", "OpenScreen", {arg}))
+            outcome = injectedResult(*n);
+        else
+            s->screens.push_back(screen);
         record("RuntimeService", "OpenScreen", {arg}, nullptr, outcome);
         if (outcome.ok()) s->notify();
         return outcome;
@@ -214,8 +214,10 @@ public:
         const Variant arg = Variant::text(std::string(file));
         HResult outcome = hr::Ok;
         std::string mapped;
-        if (auto n = injected("RuntimeService", "MapPath", {arg})) outcome = injectedResult(*n);
-        else outcome = mapInFolder(s->folder, file, mapped);
+        if (auto n = injected("RuntimeService", "MapPath", {arg}))
+            outcome = injectedResult(*n);
+        else
+            outcome = mapInFolder(s->folder, file, mapped);
         if (outcome.ok()) *path = mapped;
         const Variant out = Variant::text(mapped);
         record("RuntimeService", "MapPath", {arg}, &out, outcome);
@@ -261,7 +263,8 @@ public:
         return hr::Ok;
     }
 
-    HResult invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant* result, ExcepInfo*) override {
+    HResult invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant* result,
+                   ExcepInfo*) override {
         if (kind != InvokeKind::Method) return hr::MemberNotFound;
         Arguments a(args, false);
         try {
@@ -275,7 +278,8 @@ public:
             if (id == QueryStateId && args.size() == 4) {
                 std::int32_t first = a.longValue(a.index(2)), second = a.longValue(a.index(3));
                 VariantBool valid = VariantFalse;
-                const HResult h = QueryState(a.integer(a.index(0)), a.integer(a.index(1)), &first, &second, &valid);
+                const HResult h =
+                    QueryState(a.integer(a.index(0)), a.integer(a.index(1)), &first, &second, &valid);
                 if (auto* p = a.index(2).i4Ref()) *p = first;
                 if (auto* p = a.index(3).i4Ref()) *p = second;
                 if (h.ok() && result) *result = Variant::boolean(valid != 0);
@@ -292,7 +296,6 @@ public:
         if (equalsFolded(name, "MapPath")) return id = MapPathId, hr::Ok;
         return hr::UnknownName;
     }
-
 };
 
 }  // namespace
@@ -307,7 +310,9 @@ void SimulatedRuntime::define(std::string name, Variant initial) {
     store_->variables[std::move(name)] = initial.dereferenced();
 }
 
-bool SimulatedRuntime::defined(std::string_view name) const { return store_->variables.count(name) != 0; }
+bool SimulatedRuntime::defined(std::string_view name) const {
+    return store_->variables.count(name) != 0;
+}
 
 HResult SimulatedRuntime::assign(std::string_view name, const Variant& value) {
     return SimVariableAccess::assign(*store_, name, value, false);
@@ -319,32 +324,49 @@ std::optional<Variant> SimulatedRuntime::value(std::string_view name) const {
     return it->second;
 }
 
-const std::map<std::string, Variant, std::less<>>& SimulatedRuntime::variables() const { return store_->variables; }
-const std::vector<VariableWrite>& SimulatedRuntime::writes() const { return store_->writes; }
-void SimulatedRuntime::clearWrites() { store_->writes.clear(); }
-const std::vector<std::int16_t>& SimulatedRuntime::screenRequests() const { return store_->screens; }
+const std::map<std::string, Variant, std::less<>>& SimulatedRuntime::variables() const {
+    return store_->variables;
+}
+const std::vector<VariableWrite>& SimulatedRuntime::writes() const {
+    return store_->writes;
+}
+void SimulatedRuntime::clearWrites() {
+    store_->writes.clear();
+}
+const std::vector<std::int16_t>& SimulatedRuntime::screenRequests() const {
+    return store_->screens;
+}
 
 void SimulatedRuntime::setAlarmCounts(std::int16_t group, std::int16_t kind, AlarmCounts counts) {
     store_->alarms[{group, kind}] = counts;
 }
-void SimulatedRuntime::clearAlarmCounts() { store_->alarms.clear(); }
+void SimulatedRuntime::clearAlarmCounts() {
+    store_->alarms.clear();
+}
 std::optional<AlarmCounts> SimulatedRuntime::alarmCounts(std::int16_t group, std::int16_t kind) const {
     auto it = store_->alarms.find({group, kind});
     if (it == store_->alarms.end()) return std::nullopt;
     return it->second;
 }
-void SimulatedRuntime::setAlarmSource(std::function<std::optional<AlarmCounts>(std::int16_t, std::int16_t)> source) {
+void SimulatedRuntime::setAlarmSource(
+    std::function<std::optional<AlarmCounts>(std::int16_t, std::int16_t)> source) {
     store_->alarmSource = std::move(source);
 }
 
-void SimulatedRuntime::setProjectFolder(std::filesystem::path folder) { store_->folder = std::move(folder); }
-const std::filesystem::path& SimulatedRuntime::projectFolder() const { return store_->folder; }
+void SimulatedRuntime::setProjectFolder(std::filesystem::path folder) {
+    store_->folder = std::move(folder);
+}
+const std::filesystem::path& SimulatedRuntime::projectFolder() const {
+    return store_->folder;
+}
 
 HResult SimulatedRuntime::mapPath(std::string_view file, std::string& path) const {
     return SimRuntimeService::mapInFolder(store_->folder, file, path);
 }
 
-void SimulatedRuntime::setChangeListener(std::function<void()> listener) { store_->changed = std::move(listener); }
+void SimulatedRuntime::setChangeListener(std::function<void()> listener) {
+    store_->changed = std::move(listener);
+}
 
 void SimulatedRuntime::registerClasses() {
     auto& registry = os::ClassRegistry::instance();

@@ -34,7 +34,7 @@ struct VariableWrite {
 // the project folder. The page reaches it only through the two runtime objects that
 // registerClasses() makes creatable by class identity.
 class SimulatedRuntime {
-public:
+  public:
     SimulatedRuntime();
     ~SimulatedRuntime();
     SimulatedRuntime(const SimulatedRuntime&) = delete;
@@ -59,7 +59,8 @@ public:
     void setAlarmCounts(std::int16_t group, std::int16_t kind, AlarmCounts counts);
     void clearAlarmCounts();
     [[nodiscard]] std::optional<AlarmCounts> alarmCounts(std::int16_t group, std::int16_t kind) const;
-    void setAlarmSource(std::function<std::optional<AlarmCounts>(std::int16_t group, std::int16_t kind)> source);
+    void setAlarmSource(
+        std::function<std::optional<AlarmCounts>(std::int16_t group, std::int16_t kind)> source);
 
     // The project folder that MapPath resolves names against.
     void setProjectFolder(std::filesystem::path folder);
@@ -80,7 +81,7 @@ public:
 
     struct Store;
 
-private:
+  private:
     std::shared_ptr<Store> store_;
 };
 

@@ -13,7 +13,7 @@ inline const Guid IID_VariableAccess = Guid::of("{6C3E1E65-89D0-4984-83CA-1BD2BA
 // The runtime's process variables by name. A dual interface: its own slots follow the seven of
 // the dispatch interface in this order.
 class VariableAccess : public Dispatch {
-public:
+  public:
     // Slot 1. Writes variable `name` from `value` (by value or a reference to the caller's field);
     // `status` receives the runtime's status, which callers may ignore.
     virtual HResult SetValue(std::string_view name, const Variant& value, Variant* status) = 0;

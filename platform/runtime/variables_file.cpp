@@ -96,7 +96,8 @@ std::optional<Variant> parseTypedValue(std::string_view type, std::string_view t
         auto v = realIn(text);
         if (!v) return fail("'" + std::string(text) + "' is no number");
         if (type == "R8") return Variant::r8(*v);
-        if (std::fabs(*v) > std::numeric_limits<float>::max()) return fail("'" + std::string(text) + "' is out of range");
+        if (std::fabs(*v) > std::numeric_limits<float>::max())
+            return fail("'" + std::string(text) + "' is out of range");
         return Variant::r4(static_cast<float>(*v));
     }
     if (type == "BSTR") {
@@ -104,7 +105,8 @@ std::optional<Variant> parseTypedValue(std::string_view type, std::string_view t
             if (auto s = quotedText(text)) return Variant::text(*s);
             return fail("badly quoted text " + std::string(text));
         }
-        if (text.find_first_of(" \t") != std::string_view::npos) return fail("text with blanks must be quoted");
+        if (text.find_first_of(" \t") != std::string_view::npos)
+            return fail("text with blanks must be quoted");
         return Variant::text(std::string(text));
     }
     return fail("unknown type '" + std::string(type) + "' (I2, I4, UI1, BOOL, R4, R8, BSTR)");

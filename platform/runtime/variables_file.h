@@ -45,6 +45,7 @@ inline constexpr const char* VariablesFileName = "process-variables.txt";
 [[nodiscard]] VariablesFile readVariablesFile(const std::filesystem::path& path);
 
 // One value in the file's notation, for a given type name; nullopt with `why` filled when it does not fit.
-[[nodiscard]] std::optional<Variant> parseTypedValue(std::string_view type, std::string_view text, std::string& why);
+[[nodiscard]] std::optional<Variant> parseTypedValue(std::string_view type, std::string_view text,
+                                                     std::string& why);
 
 }  // namespace cab::rt

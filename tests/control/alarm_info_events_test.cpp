@@ -5,7 +5,7 @@ namespace cab::test {
 namespace {
 
 class AlarmInfoEventsTest : public PageTest {
-protected:
+  protected:
     void SetUp() override {
         PageTest::SetUp();
         station.runtime.setProjectFolder(project.path());
@@ -19,8 +19,8 @@ TEST_F(AlarmInfoEventsTest, HSymbolsAreTheFirstOfTheLastFiveCharacters) {
     struct Row {
         const char* name;
         std::uint8_t set;
-    } rows[] = {{"AlarmH.bmp", 1}, {"alarmh.gif", 1}, {"H", 1}, {"h", 1}, {"HAlarm.bmp", 0},
-                {"", 0},           {"Hxyz12", 0},    {"Hxyz1", 1},       {"Äxyz1", 0}};
+    } rows[] = {{"AlarmH.bmp", 1}, {"alarmh.gif", 1}, {"H", 1},     {"h", 1},    {"HAlarm.bmp", 0},
+                {"", 0},           {"Hxyz12", 0},     {"Hxyz1", 1}, {"Äxyz1", 0}};
     for (const Row& row : rows) {
         page->SymbolGesetzt = 0;
         (void)alarmInfo().raiseGetAlarmSymbol(row.name);
@@ -36,7 +36,8 @@ TEST_F(AlarmInfoEventsTest, EveryNameLoadsAPictureAndTheFlagOnlyGoesUp) {
     EXPECT_FALSE(second) << "a picture that does not load is none";
     EXPECT_EQ(page->SymbolGesetzt, 1) << "nothing clears the flag";
     EXPECT_EQ(station.messageBoxes.size(), 1u);
-    EXPECT_EQ(station.calls("RuntimeService", "MapPath").size(), 3u) << "one map per load, one more for the box";
+    EXPECT_EQ(station.calls("RuntimeService", "MapPath").size(), 3u)
+        << "one map per load, one more for the box";
     EXPECT_TRUE(reported().empty());
 }
 

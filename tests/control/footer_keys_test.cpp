@@ -4,7 +4,7 @@ namespace cab::test {
 namespace {
 
 class FooterKeysTest : public PageTest {
-protected:
+  protected:
     void SetUp() override {
         PageTest::SetUp();
         createPage();
@@ -65,7 +65,8 @@ TEST_F(FooterKeysTest, TheAlarmTestStepsUpToTheCountThenEnds) {
         for (int i = 0; i < row.presses; ++i) press(3);
         EXPECT_EQ(alarmInfoCalls(), row.calls) << row.count;
         EXPECT_EQ(page->TestModus, VariantFalse);
-        EXPECT_EQ(page->TestSchritt, std::max<std::int16_t>(row.count, 1)) << "the last step stays until the next start";
+        EXPECT_EQ(page->TestSchritt, std::max<std::int16_t>(row.count, 1))
+            << "the last step stays until the next start";
         EXPECT_FALSE(header().testIndication());
     }
 }
@@ -91,7 +92,7 @@ TEST_F(FooterKeysTest, AFailingStepDoesNotStopTheOthers) {
     EXPECT_EQ(station.runtime.writes().size(), 1u);
     EXPECT_EQ(station.runtime.screenRequests(), (std::vector<std::int16_t>{1101}));
     EXPECT_EQ(reported(), (std::vector<std::pair<std::string, double>>{{"Fußzeile_TasteClick", -2147418113},
-                                                                        {"Fußzeile_TasteClick", 5}}));
+                                                                       {"Fußzeile_TasteClick", 5}}));
 }
 
 TEST_F(FooterKeysTest, OtherKeysDoNothing) {

@@ -4,7 +4,7 @@ namespace cab::test {
 namespace {
 
 class HeaderEventsTest : public PageTest {
-protected:
+  protected:
     void SetUp() override {
         PageTest::SetUp();
         createPage();
@@ -58,7 +58,8 @@ TEST_F(HeaderEventsTest, AFailedReportInsideThePollIsAFailedStatementOfTheHeader
     ASSERT_EQ(station.reports().size(), 1u);
     EXPECT_EQ(station.reports()[0].procedure, "Header_EreignisVorhanden");
     EXPECT_EQ(station.reports()[0].number, 70.0);
-    EXPECT_EQ(station.calls("RuntimeService", "QueryState").size(), 1u) << "the poll ended at its failed report";
+    EXPECT_EQ(station.calls("RuntimeService", "QueryState").size(), 1u)
+        << "the poll ended at its failed report";
 }
 
 }  // namespace

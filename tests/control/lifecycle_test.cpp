@@ -6,7 +6,8 @@ namespace {
 class LifecycleTest : public PageTest {};
 
 TEST_F(LifecycleTest, ResizeForcesTheScaledDesignSize) {
-    for (auto [width, w, h] : {std::tuple<std::int16_t, float, float>{1280, 19200, 15360}, {1024, 15360, 11520}}) {
+    for (auto [width, w, h] :
+         {std::tuple<std::int16_t, float, float>{1280, 19200, 15360}, {1024, 15360, 11520}}) {
         SetUp();
         set("parameter<.aufloesung>", Variant::i2(width));
         createPage();
@@ -38,7 +39,8 @@ TEST_F(LifecycleTest, AFailingResizeOrDrawIsReportedUnderItsHandler) {
     station.fail("VWAlarmInfo.Draw", 438, 1);
     (void)page->resize(1, 1);
     (void)page->paint();
-    EXPECT_EQ(reported(), (std::vector<std::pair<std::string, double>>{{"UserControl_Resize", 5}, {"UserControl_Paint", 438}}));
+    EXPECT_EQ(reported(), (std::vector<std::pair<std::string, double>>{{"UserControl_Resize", 5},
+                                                                       {"UserControl_Paint", 438}}));
 }
 
 TEST_F(LifecycleTest, ShutdownWithoutReportsStopsTheTimerAndLeavesTheLogAlone) {
@@ -67,7 +69,8 @@ TEST_F(LifecycleTest, AFailingTimerStopIsTheOnlyReportOfShutdown) {
     station.fail("Timer.Enabled", 5, 1);
     (void)page->terminate();
     EXPECT_EQ(reported(), (std::vector<std::pair<std::string, double>>{{"UserControl_Terminate", 5}}));
-    EXPECT_EQ(station.calls("ErrorLog", "CloseMe").size(), 1u) << "that report opened the log, so it is closed";
+    EXPECT_EQ(station.calls("ErrorLog", "CloseMe").size(), 1u)
+        << "that report opened the log, so it is closed";
 }
 
 TEST_F(LifecycleTest, TwoPagesShareTheRuntimeObjectsAndALaterReportAfterShutdownGetsANewLog) {

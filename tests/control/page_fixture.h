@@ -16,7 +16,7 @@ namespace cab::test {
 
 // A station with the line's variables and a page built as a host builds it (start-up has run).
 class PageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         MGlobal::resetModuleState();
         station.defineLineVariables();
@@ -45,7 +45,9 @@ protected:
     ctl::AlarmInfo& alarmInfo() { return childAs<ctl::AlarmInfo>("VWAlarmInfo"); }
     fw::Timer& timer() { return childAs<fw::Timer>("Timer"); }
 
-    void set(const char* name, Variant value) { ASSERT_TRUE(station.runtime.assign(name, value).ok()) << name; }
+    void set(const char* name, Variant value) {
+        ASSERT_TRUE(station.runtime.assign(name, value).ok()) << name;
+    }
 
     // The procedures and numbers of the reports so far, for compact expectations.
     std::vector<std::pair<std::string, double>> reported() const {

@@ -5,7 +5,7 @@ namespace cab::test {
 namespace {
 
 class PageSetupTest : public PageTest {
-protected:
+  protected:
     void SetUp() override {
         PageTest::SetUp();
         station.runtime.setProjectFolder(project.path());
@@ -28,7 +28,8 @@ protected:
     std::string name;
 };
 
-constexpr const char* Footer = "[Footer]\nF1=help.gif\nF2=screen.gif\nF4=m4.gif\nF5=m5.gif\nF6=stand.gif\nF10=line.gif\n";
+constexpr const char* Footer =
+    "[Footer]\nF1=help.gif\nF2=screen.gif\nF4=m4.gif\nF5=m5.gif\nF6=stand.gif\nF10=line.gif\n";
 
 TEST_F(PageSetupTest, SwitchesOnTheOfferedMachineKeysWithTheirPictures) {
     create();

@@ -48,7 +48,8 @@ TEST_F(StartupTest, MachineDesignationsAreReadUpToTheMachineCount) {
     };
     for (auto& row : rows) {
         SetUp();
-        for (int i = 6; i <= 7; ++i) station.runtime.define("parameter<.maschinenbez_" + std::to_string(i) + ">", Variant::text("M"));
+        for (int i = 6; i <= 7; ++i)
+            station.runtime.define("parameter<.maschinenbez_" + std::to_string(i) + ">", Variant::text("M"));
         set("parameter<.maschinenanzahl>", row.count);
         errlog::ErrorLogBook::instance().clear();
         Probe::instance().clearRecords();
@@ -58,7 +59,8 @@ TEST_F(StartupTest, MachineDesignationsAreReadUpToTheMachineCount) {
             if (c.args[0].value.starts_with("\"parameter<.maschinenbez_")) names.push_back(c.args[0].value);
         ASSERT_EQ(names.size(), static_cast<std::size_t>(row.reads)) << row.count.describe();
         for (int i = 0; i < row.reads; ++i)
-            EXPECT_EQ(names[static_cast<std::size_t>(i)], "\"parameter<.maschinenbez_" + std::to_string(i + 1) + ">\"");
+            EXPECT_EQ(names[static_cast<std::size_t>(i)],
+                      "\"parameter<.maschinenbez_" + std::to_string(i + 1) + ">\"");
         EXPECT_EQ(reported(), row.reports) << row.count.describe();
         const std::string expected5 = row.reads >= 5 ? "Machine 5" : "";
         EXPECT_EQ(page->MaschinenBez(5), expected5);

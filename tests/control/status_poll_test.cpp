@@ -6,7 +6,7 @@ namespace {
 constexpr std::int32_t Grey = 0xC0C0C0, Yellow = 0x00FFFF, Red = 0x0000FF;
 
 class StatusPollTest : public PageTest {
-protected:
+  protected:
     void SetUp() override {
         PageTest::SetUp();
         createPage();
@@ -15,7 +15,8 @@ protected:
     void activate(std::initializer_list<int> keys) {
         for (int k : keys) footer().key(k).enabled = true;
     }
-    void counts(std::int16_t group, std::int16_t kind, std::int32_t first, std::int32_t second, bool valid = true) {
+    void counts(std::int16_t group, std::int16_t kind, std::int32_t first, std::int32_t second,
+                bool valid = true) {
         station.runtime.setAlarmCounts(group, kind, {first, second, valid});
     }
     void poll() {
@@ -35,9 +36,9 @@ TEST_F(StatusPollTest, MachineKeysFollowTheDecisionTable) {
         bool active, valid;
         std::int32_t first, second, colour;  // 0: unchanged
     } rows[] = {
-        {true, false, 3, 3, 0},      {true, true, 1, 0, Red},      {true, true, 2, 5, Red},
-        {true, true, 0, 1, Yellow},  {true, true, -1, 1, Yellow},  {true, true, 0, 0, Grey},
-        {true, true, -4, -2, Grey},  {false, true, 9, 9, 0},
+        {true, false, 3, 3, 0},     {true, true, 1, 0, Red},     {true, true, 2, 5, Red},
+        {true, true, 0, 1, Yellow}, {true, true, -1, 1, Yellow}, {true, true, 0, 0, Grey},
+        {true, true, -4, -2, Grey}, {false, true, 9, 9, 0},
     };
     for (const Row& row : rows) {
         for (int k : {4, 5, 7, 8, 9}) {
@@ -47,7 +48,8 @@ TEST_F(StatusPollTest, MachineKeysFollowTheDecisionTable) {
         poll();
         for (int k : {4, 5, 7, 8, 9})
             EXPECT_EQ(footer().key(k).color, row.colour ? row.colour : 0x123456)
-                << "key " << k << " active " << row.active << " valid " << row.valid << " " << row.first << "/" << row.second;
+                << "key " << k << " active " << row.active << " valid " << row.valid << " " << row.first
+                << "/" << row.second;
     }
     EXPECT_TRUE(reported().empty());
 }
@@ -56,7 +58,8 @@ TEST_F(StatusPollTest, InactiveKeysAreNeitherQueriedNorColoured) {
     activate({5});
     poll();
     std::vector<std::string> groups;
-    for (const auto& c : station.calls("RuntimeService", "QueryState")) groups.push_back(c.args[0].value + "/" + c.args[1].value);
+    for (const auto& c : station.calls("RuntimeService", "QueryState"))
+        groups.push_back(c.args[0].value + "/" + c.args[1].value);
     EXPECT_EQ(groups, (std::vector<std::string>{"1105/0", "1102/0", "1106/0", "0/2", "0/1", "0/0", "0/0"}));
     const auto aktiv = station.calls("Fußzeile", "TasteAktiv");
     ASSERT_EQ(aktiv.size(), 5u);
@@ -68,8 +71,8 @@ TEST_F(StatusPollTest, KeyTenColoursWhatTheLineHasBeyondTheCountedGroups) {
         std::int32_t lineFirst, lineSecond;
         bool valid;
         std::int32_t colour;
-    } rows[] = {{4, 0, true, Grey}, {5, 0, true, Red}, {4, 4, true, Grey}, {4, 5, true, Yellow},
-                {9, 9, false, Grey}};
+    } rows[] = {
+        {4, 0, true, Grey}, {5, 0, true, Red}, {4, 4, true, Grey}, {4, 5, true, Yellow}, {9, 9, false, Grey}};
     activate({4});
     counts(1104, 0, 1, 1);
     counts(1102, 0, 2, 2);
@@ -77,7 +80,8 @@ TEST_F(StatusPollTest, KeyTenColoursWhatTheLineHasBeyondTheCountedGroups) {
     for (const Row& row : rows) {
         counts(0, 1, row.lineFirst, row.lineSecond, row.valid);
         poll();
-        EXPECT_EQ(footer().key(10).color, row.colour) << row.lineFirst << "/" << row.lineSecond << " " << row.valid;
+        EXPECT_EQ(footer().key(10).color, row.colour)
+            << row.lineFirst << "/" << row.lineSecond << " " << row.valid;
     }
 }
 
@@ -97,7 +101,8 @@ TEST_F(StatusPollTest, LineDisplayBitsAddToTheSumsAndLowerTheKeySixTest) {
         std::int16_t bits;
         std::int32_t colour10;
         bool key6;
-    } rows[] = {{0, Red, true}, {1, Yellow, false}, {2, Red, true}, {3, Red, true}, {4, Red, true}, {5, Red, true}};
+    } rows[] = {{0, Red, true}, {1, Yellow, false}, {2, Red, true},
+                {3, Red, true}, {4, Red, true},     {5, Red, true}};
     counts(0, 1, 1, 1);  // one fault and one warning on the line
     counts(0, 2, 1, 0);  // one manual standstill
     for (const Row& row : rows) {
@@ -114,12 +119,14 @@ TEST_F(StatusPollTest, KeyThreeAndTheTestCountAgainstTheSymbolSet) {
         std::int32_t first, second;
         bool on;
         std::int16_t count;
-    } rows[] = {{0, 0, 0, false, 0}, {0, 1, 0, true, 1}, {1, 1, 0, false, 0}, {1, 1, 1, true, 2}, {0, 0, 3, true, 3}};
+    } rows[] = {
+        {0, 0, 0, false, 0}, {0, 1, 0, true, 1}, {1, 1, 0, false, 0}, {1, 1, 1, true, 2}, {0, 0, 3, true, 3}};
     for (const Row& row : rows) {
         page->SymbolGesetzt = row.symbol;
         counts(0, 0, row.first, row.second);
         poll();
-        EXPECT_EQ(footer().key(3).enabled, row.on) << int(row.symbol) << " " << row.first << "+" << row.second;
+        EXPECT_EQ(footer().key(3).enabled, row.on)
+            << int(row.symbol) << " " << row.first << "+" << row.second;
         EXPECT_EQ(page->TestAnzahl, row.count);
     }
     page->TestAnzahl = 7;
@@ -139,12 +146,9 @@ TEST_F(StatusPollTest, KeySixFollowsTheSwitchTable) {
         bool on;
         std::int32_t colour;  // 0: unchanged
     } rows[] = {
-        {false, true, 5, true, 0, 1, false, 0},
-        {true, true, 1, true, 0, 0, true, Grey},
-        {true, false, 0, true, 0, 1, true, Yellow},
-        {true, true, 0, true, 1, 0, false, Red},
-        {true, true, 2, true, 1, 0, true, Red},
-        {true, true, 0, false, 0, 1, false, 0},
+        {false, true, 5, true, 0, 1, false, 0},     {true, true, 1, true, 0, 0, true, Grey},
+        {true, false, 0, true, 0, 1, true, Yellow}, {true, true, 0, true, 1, 0, false, Red},
+        {true, true, 2, true, 1, 0, true, Red},     {true, true, 0, false, 0, 1, false, 0},
         {true, false, 0, false, 0, 0, false, 0},
     };
     for (const Row& row : rows) {
@@ -155,8 +159,8 @@ TEST_F(StatusPollTest, KeySixFollowsTheSwitchTable) {
         counts(0, 2, row.kind2First, 0, row.kind2Valid);
         counts(1106, 0, row.first, row.second, row.groupValid);
         poll();
-        EXPECT_EQ(footer().key(6).enabled, row.on) << row.bde << row.kind2Valid << row.kind2First << row.groupValid
-                                                  << row.first << row.second;
+        EXPECT_EQ(footer().key(6).enabled, row.on)
+            << row.bde << row.kind2Valid << row.kind2First << row.groupValid << row.first << row.second;
         EXPECT_EQ(footer().key(6).color, row.colour ? row.colour : 0x123456);
         TearDown();
     }
@@ -199,7 +203,7 @@ TEST_F(StatusPollTest, AFailedActiveTestCountsAsActive) {
 
 TEST_F(StatusPollTest, AFailedQueryRunsItsDependantsOnTheCountsAsTheyStand) {
     activate({4, 5});
-    counts(1104, 0, 1, 0);   // red, and counts (1, 0) stand
+    counts(1104, 0, 1, 0);  // red, and counts (1, 0) stand
     counts(1105, 0, 0, 0);
     station.fail("RuntimeService.QueryState", -2147418113, 1, "1105");
     poll();

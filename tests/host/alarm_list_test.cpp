@@ -20,7 +20,7 @@ constexpr auto Fault = AlarmSeverity::Fault;
 constexpr auto Warning = AlarmSeverity::Warning;
 
 class AlarmListTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Machine 1 (key 4): a fault and a warning; machine 4 (key 8): a fault; conveyors: a warning;
         // two manual standstills, one of them a fault.
@@ -40,10 +40,9 @@ TEST_F(AlarmListTest, CountsEveryGroupAndKindAsTheRuntimeAnswers) {
         std::int32_t first, second;
     } cases[] = {
         {1104, 0, 1, 1}, {1105, 0, 0, 0}, {1107, 0, 0, 0}, {1108, 0, 1, 0}, {1109, 0, 0, 0},
-        {1102, 0, 0, 1}, {1106, 0, 1, 1},
-        {0, 0, 3, 3},  // every alarm is stepped through in the test
-        {0, 1, 3, 3},  // every alarm of the line
-        {0, 2, 2, 0},  // the manual standstills, whatever their kind
+        {1102, 0, 0, 1}, {1106, 0, 1, 1}, {0, 0, 3, 3},  // every alarm is stepped through in the test
+        {0, 1, 3, 3},                                    // every alarm of the line
+        {0, 2, 2, 0},                                    // the manual standstills, whatever their kind
     };
     for (const Case& c : cases) {
         const auto counts = list.counts(c.group, c.kind);

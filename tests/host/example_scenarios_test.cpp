@@ -24,7 +24,8 @@ TEST(ExampleScenarios, EveryShippedScenarioRuns) {
         const auto scenario = readScenario(entry.path(), error);
         ASSERT_TRUE(scenario) << error.message;
         std::ostringstream out, err;
-        EXPECT_EQ(runScenario(*scenario, TraceFormat::Json, out, err), 0) << entry.path() << ": " << err.str();
+        EXPECT_EQ(runScenario(*scenario, TraceFormat::Json, out, err), 0)
+            << entry.path() << ": " << err.str();
         EXPECT_NE(out.str().find("\"call\":"), std::string::npos) << entry.path();
     }
     EXPECT_GE(seen, 3);

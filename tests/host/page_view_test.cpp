@@ -31,7 +31,8 @@ TEST(PageView, FontClasses) {
     ASSERT_TRUE(other);
     EXPECT_EQ(other->family, "ARIAL");
     EXPECT_EQ(other->points, 8);
-    for (const char* bad : {"", "LSU", "26", "LSU0", "LSU12345", "LSU-3"}) EXPECT_FALSE(fontOfClass(bad)) << bad;
+    for (const char* bad : {"", "LSU", "26", "LSU0", "LSU12345", "LSU-3"})
+        EXPECT_FALSE(fontOfClass(bad)) << bad;
 }
 
 TEST(PageView, AlignmentsAndTheirMirrors) {

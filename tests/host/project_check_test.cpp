@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class ProjectCheckTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fs::copy(fs::path(CABINET_SOURCE_DIR) / "examples" / "demo-line", folder.path(),
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -46,21 +46,25 @@ TEST_F(ProjectCheckTest, TheDemoLineIsClean) {
 TEST_F(ProjectCheckTest, ReportsWhatACommissioningEngineerMustHearOf) {
     folder.write("Orm_Cabinet/Orm_Cabinet.ini",
                  "[Machine1]\nF4=TRUE\nF5=yes\n[Machine2]\nF4=TRUE\n[Machine4]\n[Machine5]\n"
-                 "[Footer]\nF4=Standard\\F_Machine_1280.gif\nF10=" + std::string(300, 'x') + "\n");
+                 "[Footer]\nF4=Standard\\F_Machine_1280.gif\nF10=" +
+                     std::string(300, 'x') + "\n");
     folder.remove("Standard/F_Exit_800.gif");
     folder.write("Standard/F_FollowUpMalFunction_1024.gif", "GIF89a broken");
     folder.remove("Orm_Cabinet/Orm_Cabinet.bmp");
     const auto found = problems(check());
     const std::vector<std::string> expected = {
         "Orm_Cabinet\\Orm_Cabinet.bmp: background bitmap missing",
-        "Orm_Cabinet\\Orm_Cabinet.ini [Machine1] F5: 'yes' is neither TRUE nor FALSE: the page takes it as FALSE",
+        "Orm_Cabinet\\Orm_Cabinet.ini [Machine1] F5: 'yes' is neither TRUE nor FALSE: the page takes it as "
+        "FALSE",
         "Orm_Cabinet\\Orm_Cabinet.ini [Machine3]: missing: on machine 3 the page offers no machine key",
-        "Orm_Cabinet\\Orm_Cabinet.ini [Footer] F10: the entry has 300 characters; the page reads only the first 254",
+        "Orm_Cabinet\\Orm_Cabinet.ini [Footer] F10: the entry has 300 characters; the page reads only the "
+        "first 254",
         "Standard\\F_FollowUpMalFunction_1024.gif: cannot be loaded (key 3 at 1024)",
         "Standard\\F_Exit_800.gif: missing (key 11 at 800)",
     };
     for (const auto& e : expected)
-        EXPECT_NE(std::find(found.begin(), found.end(), e), found.end()) << e << "\n\nfound:\n" << testing::PrintToString(found);
+        EXPECT_NE(std::find(found.begin(), found.end(), e), found.end()) << e << "\n\nfound:\n"
+                                                                         << testing::PrintToString(found);
     EXPECT_EQ(found.size(), expected.size()) << testing::PrintToString(found);
 }
 

@@ -12,9 +12,15 @@ TEST(RequestChecks, HostsThatNameThisServer) {
         const char* host;
         bool allowed;
     } cases[] = {
-        {"127.0.0.1:8123", true}, {"localhost:8123", true}, {"LocalHost:8123", true},
-        {"127.0.0.1:8124", false}, {"127.0.0.1", false}, {"evil.example:8123", false},
-        {"localhost.evil.example:8123", false}, {"", false}, {"127.0.0.1:8123 ", false},
+        {"127.0.0.1:8123", true},
+        {"localhost:8123", true},
+        {"LocalHost:8123", true},
+        {"127.0.0.1:8124", false},
+        {"127.0.0.1", false},
+        {"evil.example:8123", false},
+        {"localhost.evil.example:8123", false},
+        {"", false},
+        {"127.0.0.1:8123 ", false},
     };
     for (const Case& c : cases) EXPECT_EQ(allowedHost(c.host, address), c.allowed) << c.host;
     EXPECT_TRUE(allowedHost("10.1.2.3:8123", ServerAddress{"10.1.2.3", 8123}));
@@ -31,7 +37,8 @@ TEST(RequestChecks, OriginsThatAreThisServers) {
 }
 
 TEST(RequestChecks, RefusalsBeforeRouting) {
-    const RequestFacts good{"POST", "127.0.0.1:8123", "http://127.0.0.1:8123", "same-origin", "application/json"};
+    const RequestFacts good{"POST", "127.0.0.1:8123", "http://127.0.0.1:8123", "same-origin",
+                            "application/json"};
     EXPECT_FALSE(refusal(good, address));
 
     struct Case {
@@ -65,7 +72,8 @@ TEST(RequestChecks, RefusalsBeforeRouting) {
 TEST(RequestFields, ChecksEveryField) {
     const RequestFields f = RequestFields::parse(
         R"({"key": 4, "big": 18446744073709551615, "neg": -5, "real": 1.5, "flag": true, "name": "Füller",
-            "long": ")" + std::string(257, 'x') + R"(", "nul": "a\u0000b", "list": [1]})");
+            "long": ")" +
+        std::string(257, 'x') + R"(", "nul": "a\u0000b", "list": [1]})");
     EXPECT_EQ(f.integer("key", 1, 11), 4);
     EXPECT_EQ(f.integer("missing", 1, 11, 7), 7);
     EXPECT_EQ(f.boolean("flag"), true);
@@ -92,7 +100,8 @@ TEST(RequestFields, ChecksEveryField) {
             read();
             ADD_FAILURE() << what << " was accepted";
         } catch (const FieldError& e) {
-            EXPECT_NE(std::string(e.what()).find('\''), std::string::npos) << what << ": names no field: " << e.what();
+            EXPECT_NE(std::string(e.what()).find('\''), std::string::npos)
+                << what << ": names no field: " << e.what();
         }
     }
 }
@@ -108,7 +117,8 @@ TEST(RequestFields, CountsCharactersNotBytes) {
     EXPECT_EQ(characterCount("abc"), 3u);
     EXPECT_EQ(characterCount("Füller"), 6u);
     EXPECT_EQ(characterCount("خزانة"), 5u);
-    const RequestFields f = RequestFields::parse("{\"t\": \"" + std::string(256 / 2, 'x') + std::string(128, 'x') + "\"}");
+    const RequestFields f =
+        RequestFields::parse("{\"t\": \"" + std::string(256 / 2, 'x') + std::string(128, 'x') + "\"}");
     EXPECT_EQ(f.text("t").size(), 256u);
     std::string arabic;
     for (int i = 0; i < 256; ++i) arabic += "ع";

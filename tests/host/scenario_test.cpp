@@ -35,7 +35,8 @@ TEST(Scenario, MalformedScenariosAreRefusedNamingTheFileTheStepAndTheField) {
          "line.json: step 2 (press): unknown field 'kee'"},
         {R"({"steps": [{"do": "jump"}]})", "line.json: step 1 (jump): unknown step"},
         {R"({"steps": [{"do": "show"}]})", "line.json: step 1 (show): there is no page; create it first"},
-        {R"({"steps": [{"do": "create"}, {"do": "create"}]})", "line.json: step 2 (create): the page exists already"},
+        {R"({"steps": [{"do": "create"}, {"do": "create"}]})",
+         "line.json: step 2 (create): the page exists already"},
         {R"({"steps": [{"do": "alarm", "group": 70000, "kind": 0}]})",
          "line.json: step 1 (alarm): field 'group' must be a whole number from -32768 to 32767"},
         {R"({"steps": [{"do": "fail", "call": "TasteFarbe", "number": 5}]})",
@@ -44,13 +45,14 @@ TEST(Scenario, MalformedScenariosAreRefusedNamingTheFileTheStepAndTheField) {
          "line.json: step 2 (event): no event 'Boom' of 'Header'"},
         {R"({"variables": {"parameter<.aufloesung>": {"type": "I2", "value": 99999}}, "steps": []})",
          "line.json: variable 'parameter<.aufloesung>': the value does not fit the type I2"},
-        {R"({"steps": [{"do": "set", "variable": "x"}]})", "line.json: step 1 (set): field 'value' is missing"},
+        {R"({"steps": [{"do": "set", "variable": "x"}]})",
+         "line.json: step 1 (set): field 'value' is missing"},
     };
     for (const Row& row : rows) EXPECT_TRUE(refusal(row.text).starts_with(row.message)) << refusal(row.text);
 }
 
 class ScenarioRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ::setenv("CABINET_LOG_DIR", logs.path().c_str(), 1);  // never the user's own log
     }
@@ -58,7 +60,8 @@ protected:
     test::ProjectFolder logs;
     int run(const std::string& text) {
         ScenarioError error;
-        const auto s = parseScenario(text, std::string(CABINET_SOURCE_DIR) + "/tests/host/scenario.json", error);
+        const auto s =
+            parseScenario(text, std::string(CABINET_SOURCE_DIR) + "/tests/host/scenario.json", error);
         EXPECT_TRUE(s) << error.message;
         if (!s) return -1;
         return runScenario(*s, TraceFormat::Json, out, err);
@@ -85,9 +88,12 @@ TEST_F(ScenarioRun, TracesEveryCallWithItsTypeFlagsAndEveryReport) {
               0)
         << err.str();
     EXPECT_TRUE(printed(R"({"step":1,"do":"create"})"));
-    EXPECT_TRUE(printed(R"({"call":"VariableAccess.GetValue","kind":"method","args":[{"type":"VT_BSTR","value":"\"parameter<.liniendisplay>\""}])"));
-    EXPECT_TRUE(printed(R"("call":"Fußzeile.TasteFarbe","kind":"put","args":[{"type":"VT_UI1","value":"10"},{"type":"VT_I4","value":"255"}],"failure":-2147467259)"));
-    EXPECT_TRUE(printed(R"({"report":{"number":-2147467259.0,"description":"Unspecified error","source":"TasteFarbe","procedure":"Timer_Timer","first":)"));
+    EXPECT_TRUE(printed(
+        R"({"call":"VariableAccess.GetValue","kind":"method","args":[{"type":"VT_BSTR","value":"\"parameter<.liniendisplay>\""}])"));
+    EXPECT_TRUE(printed(
+        R"("call":"Fußzeile.TasteFarbe","kind":"put","args":[{"type":"VT_UI1","value":"10"},{"type":"VT_I4","value":"255"}],"failure":-2147467259)"));
+    EXPECT_TRUE(printed(
+        R"({"report":{"number":-2147467259.0,"description":"Unspecified error","source":"TasteFarbe","procedure":"Timer_Timer","first":)"));
     EXPECT_TRUE(printed(R"({"call":"ErrorLog.CloseMe")")) << "the report opened the log, shutdown closes it";
 }
 
@@ -96,7 +102,9 @@ TEST_F(ScenarioRun, ASetThatDoesNotFitItsVariableIsRefusedBeforeAnythingRuns) {
         "steps": [{"do": "create"}, {"do": "set", "variable": "parameter<.aufloesung>", "value": "wide"}]})"),
               2);
     EXPECT_EQ(out.str(), "") << "nothing ran";
-    EXPECT_NE(err.str().find("step 2 (set): the value \"wide\" does not fit the type VT_I2"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("step 2 (set): the value \"wide\" does not fit the type VT_I2"),
+              std::string::npos)
+        << err.str();
 }
 
 TEST_F(ScenarioRun, AMissingProjectIsRefused) {
@@ -110,7 +118,8 @@ TEST_F(ScenarioRun, APressedKeyThatIsOffDoesNothing) {
               0);
     const auto all = lines();
     EXPECT_TRUE(printed(R"({"note":"key 1 is switched off: nothing happens"})"));
-    EXPECT_TRUE(printed(R"({"call":"RuntimeService.OpenScreen","kind":"method","args":[{"type":"VT_I2","value":"1101"}]})"))
+    EXPECT_TRUE(printed(
+        R"({"call":"RuntimeService.OpenScreen","kind":"method","args":[{"type":"VT_I2","value":"1101"}]})"))
         << "the raised event reaches the page even so";
 }
 

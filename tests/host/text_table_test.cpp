@@ -31,10 +31,10 @@ TEST(TextTable, KeyTextsByNumberOrByPosition) {
         int number;
         const char* text;
     } cases[] = {
-        {1, 10000, "Help"},       // the fixed text of the key's position
+        {1, 10000, "Help"},  // the fixed text of the key's position
         {3, 10000, "Alarm test"},
-        {2, 10000, "[10000]"},    // no fixed text for key 2 in this table
-        {11, 0, "Exit"},          // a key the page gives no number
+        {2, 10000, "[10000]"},  // no fixed text for key 2 in this table
+        {11, 0, "Exit"},        // a key the page gives no number
         {10, 0, ""},
         {4, 1104, "Filler"},
         {5, 1105, "[1105]"},
@@ -55,10 +55,12 @@ TEST(TextTable, TheDemoLineHasAllThreeLanguagesForEveryKeyOfEveryMachine) {
         const TextTable t = TextTable::read(textTableFile(demo, language));
         EXPECT_EQ(t.skippedLines(), 0) << language;
         EXPECT_TRUE(t.find("@Orm_Cabinet.0")) << language;
-        for (int key : {1, 2, 3, 11}) EXPECT_TRUE(t.find("F" + std::to_string(key))) << language << " F" << key;
+        for (int key : {1, 2, 3, 11})
+            EXPECT_TRUE(t.find("F" + std::to_string(key))) << language << " F" << key;
         for (int machine = 1; machine <= 5; ++machine)
             for (int key = 4; key <= 10; ++key)
-                EXPECT_TRUE(t.find(std::to_string(1000 + 100 * machine + key))) << language << " " << machine << " " << key;
+                EXPECT_TRUE(t.find(std::to_string(1000 + 100 * machine + key)))
+                    << language << " " << machine << " " << key;
     }
     EXPECT_EQ(TextTable::read(textTableFile(demo, "en")).find("F1"), "Help");
 }

@@ -1,6 +1,6 @@
 // The simulator's server in this process on a free port, spoken to as a browser speaks to it.
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -56,7 +56,7 @@ Answer answerOf(const httplib::Result& r) {
 // A project without the page's own files: whatever the page's name, its start-up shows the box for
 // its missing bitmap, and the fixture closes it as an operator would.
 class ServerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         project.write("process-variables.txt", LineVariables);
         project.write("texts/en.txt", "F1 = Help\nF11 = Exit\n@Orm_Cabinet.0 = Cabinet\n");
@@ -156,18 +156,40 @@ TEST_F(ServerTest, RefusesWhatIsNotThePagesOwnRequest) {
     } cases[] = {
         {"bad JSON", [&] { return postRaw("/api/key", "{\"key\": ", "application/json"); }, 400},
         {"JSON that is not an object", [&] { return postRaw("/api/key", "[4]", "application/json"); }, 400},
-        {"invalid UTF-8", [&] { return postRaw("/api/variable", "{\"name\": \"\xC3\"}", "application/json"); }, 400},
+        {"invalid UTF-8",
+         [&] { return postRaw("/api/variable", "{\"name\": \"\xC3\"}", "application/json"); }, 400},
         {"a form", [&] { return postRaw("/api/key", "key=4", "application/x-www-form-urlencoded"); }, 415},
         {"plain text", [&] { return postRaw("/api/key", "{\"key\": 4}", "text/plain"); }, 415},
-        {"a foreign origin", [&] { return post("/api/key", {{"key", 11}}, {{"Origin", "http://evil.example"}}); }, 403},
+        {"a foreign origin",
+         [&] {
+             return post("/api/key", {{"key", 11}}, {{"Origin", "http://evil.example"}});
+         },
+         403},
         {"another port's origin",
-         [&] { return post("/api/key", {{"key", 11}}, {{"Origin", "http://127.0.0.1:1"}}); }, 403},
-        {"a cross-site fetch", [&] { return post("/api/key", {{"key", 11}}, {{"Sec-Fetch-Site", "cross-site"}}); }, 403},
-        {"a rebound host name", [&] { return get("/api/state", {{"Host", "evil.example:" + port}}); }, 403},
+         [&] {
+             return post("/api/key", {{"key", 11}}, {{"Origin", "http://127.0.0.1:1"}});
+         },
+         403},
+        {"a cross-site fetch",
+         [&] {
+             return post("/api/key", {{"key", 11}}, {{"Sec-Fetch-Site", "cross-site"}});
+         },
+         403},
+        {"a rebound host name",
+         [&] {
+             return get("/api/state", {{"Host", "evil.example:" + port}});
+         },
+         403},
         {"a rebound host on a post",
-         [&] { return post("/api/key", {{"key", 11}}, {{"Host", "evil.example:" + port}}); }, 403},
+         [&] {
+             return post("/api/key", {{"key", 11}}, {{"Host", "evil.example:" + port}});
+         },
+         403},
         {"an oversize body",
-         [&] { return post("/api/variable", {{"name", "x"}, {"value", std::string(20000, 'x')}}); }, 413},
+         [&] {
+             return post("/api/variable", {{"name", "x"}, {"value", std::string(20000, 'x')}});
+         },
+         413},
         {"an unknown resource", [&] { return get("/api/nothing"); }, 404},
         {"a path out of the assets", [&] { return get("/../../etc/passwd"); }, 404},
         {"an asset that is not one", [&] { return get("/web/app.js"); }, 404},
@@ -209,7 +231,10 @@ TEST_F(ServerTest, RefusesBadFieldsWithTheFieldNamed) {
         {"/api/override", {{"group", 70000}, {"kind", 0}, {"first", 1}, {"second", 0}}, 400, "group"},
         {"/api/override", {{"group", 0}, {"kind", -40000}, {"first", 1}, {"second", 0}}, 400, "kind"},
         {"/api/override", {{"group", 0}, {"kind", 0}, {"first", 1}, {"second", 5000000000}}, 400, "second"},
-        {"/api/override", {{"group", 0}, {"kind", 0}, {"first", 1}, {"second", 0}, {"valid", 1}}, 400, "valid"},
+        {"/api/override",
+         {{"group", 0}, {"kind", 0}, {"first", 1}, {"second", 0}, {"valid", 1}},
+         400,
+         "valid"},
         {"/api/override/clear", {{"group", 1234}, {"kind", 0}}, 404, "1234"},
         {"/api/language", {{"language", "fr"}}, 400, "language"},
         {"/api/variable", {{"name", "no such variable"}, {"value", 1}}, 404, "no such variable"},
@@ -288,7 +313,8 @@ TEST_F(ServerTest, KeysArePressedThroughTheKeyBarSoASwitchedOffKeyDoesNothing) {
 TEST_F(ServerTest, TheHeaderSwitchesTheHelpKeysAndKey1AsksForHelpOnTheHighestAlarm) {
     ASSERT_EQ(post("/api/header", {{"event", "high-alarm"}, {"alarm", 4711}, {"machine", 2}}).status, 200);
     ASSERT_EQ(post("/api/header", {{"event", "events-present"}}).status, 200);
-    json s = waitFor([](const json& s) { return key(s, 1)["enabled"] == true && key(s, 2)["enabled"] == true; });
+    json s =
+        waitFor([](const json& s) { return key(s, 1)["enabled"] == true && key(s, 2)["enabled"] == true; });
     EXPECT_EQ(s["page"]["header"]["eventsPresent"], true);
     EXPECT_EQ(s["page"]["header"]["highAlarm"], 4711);
     EXPECT_EQ(key(s, 1)["text"], "Help");
@@ -311,8 +337,9 @@ TEST_F(ServerTest, TheHeaderSwitchesTheHelpKeysAndKey1AsksForHelpOnTheHighestAla
 TEST_F(ServerTest, TheAlarmListFeedsTheStatisticsTheStripAndTheKeyColours) {
     // Without the page's INI no machine key is offered: machine 1's fault is the line's, beyond
     // every key on the screen, and key 10 shows it.
-    const Answer added = post("/api/alarms", {{"group", "machine"}, {"machine", 1}, {"severity", "fault"},
-                                              {"symbol", "Symbols\\AlarmH.bmp"}});
+    const Answer added = post(
+        "/api/alarms",
+        {{"group", "machine"}, {"machine", 1}, {"severity", "fault"}, {"symbol", "Symbols\\AlarmH.bmp"}});
     ASSERT_EQ(added.status, 200) << added.raw;
     json s = waitFor([](const json& s) { return key(s, 10)["colour"] == "#ff0000"; });
     EXPECT_EQ(s["counts"][0]["group"], 1104);
@@ -338,13 +365,15 @@ TEST_F(ServerTest, TheAlarmListFeedsTheStatisticsTheStripAndTheKeyColours) {
 TEST_F(ServerTest, AMissingSymbolShowsAModalBoxUntilOkIsPressed) {
     // Two alarms, one of them the H symbol the page counts apart, so that key 3 has a test to run.
     ASSERT_EQ(post("/api/alarms", {{"machine", 2}, {"symbol", "Symbols\\AlarmH.bmp"}}).status, 200);
-    const Answer added = post("/api/alarms", {{"machine", 3}, {"severity", "warning"}, {"symbol", "Symbols\\Gone.bmp"}});
+    const Answer added =
+        post("/api/alarms", {{"machine", 3}, {"severity", "warning"}, {"symbol", "Symbols\\Gone.bmp"}});
     ASSERT_EQ(added.status, 200);
     ASSERT_TRUE(added.body["messageBox"].is_object()) << added.raw;  // answered while the box is open
     const int id = added.body["messageBox"]["id"];
     json s = state();
     ASSERT_TRUE(s["messageBox"].is_object());
-    EXPECT_NE(s["messageBox"]["text"].get<std::string>().find("Gone.bmp' can not be loaded !"), std::string::npos);
+    EXPECT_NE(s["messageBox"]["text"].get<std::string>().find("Gone.bmp' can not be loaded !"),
+              std::string::npos);
 
     // Modal: the page takes no input and its timer waits; the station's state may still be edited.
     const std::uint64_t tick = s["tick"];
@@ -460,7 +489,7 @@ TEST_F(ServerTest, TheRealClockCannotBeStepped) {
 }
 
 class SteppedServerTest : public ServerTest {
-protected:
+  protected:
     void SetUp() override {
         steppedClock = true;
         ServerTest::SetUp();

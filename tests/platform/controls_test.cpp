@@ -30,7 +30,7 @@ Failure failureOfCall(const std::function<void()>& call) {
 }
 
 class ControlsTest : public ::testing::Test {
-protected:
+  protected:
     test::Station station;
 };
 
@@ -39,8 +39,10 @@ TEST_F(ControlsTest, FooterTakesTheKeyIndexAsByteOrIntegerByValueOrByReference) 
     std::uint8_t byteKey = 4;
     std::int16_t intKey = 5;
     putProperty(footer.get(), ctl::Footer::TasteFarbe, "TasteFarbe", Variant::ui1(7), Variant::i4(0xFF));
-    putProperty(footer.get(), ctl::Footer::TasteFarbe, "TasteFarbe", Variant::refUI1(&byteKey), Variant::i4(0xFFFF));
-    putProperty(footer.get(), ctl::Footer::TasteEnabled, "TasteEnabled", Variant::refI2(&intKey), Variant::boolean(true));
+    putProperty(footer.get(), ctl::Footer::TasteFarbe, "TasteFarbe", Variant::refUI1(&byteKey),
+                Variant::i4(0xFFFF));
+    putProperty(footer.get(), ctl::Footer::TasteEnabled, "TasteEnabled", Variant::refI2(&intKey),
+                Variant::boolean(true));
     EXPECT_EQ(footer->key(7).color, 0xFF);
     EXPECT_EQ(footer->key(4).color, 0xFFFF);
     EXPECT_TRUE(footer->key(5).enabled);
@@ -59,10 +61,8 @@ TEST_F(ControlsTest, FooterRefusesIndicesOutsideItsKeysAndOfOtherTypes) {
         Variant index;
         std::int32_t number;
     } rows[] = {
-        {Variant::ui1(0), err::SubscriptOutOfRange},
-        {Variant::ui1(12), err::SubscriptOutOfRange},
-        {Variant::i2(-1), err::SubscriptOutOfRange},
-        {Variant::text("4"), err::TypeMismatch},
+        {Variant::ui1(0), err::SubscriptOutOfRange}, {Variant::ui1(12), err::SubscriptOutOfRange},
+        {Variant::i2(-1), err::SubscriptOutOfRange}, {Variant::text("4"), err::TypeMismatch},
         {Variant::r8(4.0), err::TypeMismatch},
     };
     for (auto& row : rows) {
@@ -77,14 +77,16 @@ TEST_F(ControlsTest, MembersAreFoundByNameAndUnknownNamesFailWith438) {
     auto caption = create<ctl::Caption>("VWSLanguageLib.VWSIndex");
     EXPECT_EQ(caption->typeName(), "VWSIndex");
     EXPECT_EQ(memberId(caption.get(), "fontclass"), ctl::Caption::FontClassId);
-    EXPECT_EQ(failureOfCall([&] { (void)memberId(caption.get(), "NoSuchMember"); }).number, err::MemberNotSupported);
+    EXPECT_EQ(failureOfCall([&] { (void)memberId(caption.get(), "NoSuchMember"); }).number,
+              err::MemberNotSupported);
     EXPECT_EQ(failureOfCall([&] { (void)callByName(caption.get(), "Alignment", InvokeKind::Method); }).number,
               err::MemberNotSupported)
         << "a property is no method";
 
     auto header = create<ctl::Header>("TarvoHeader.Header");
-    EXPECT_EQ(failureOfCall([&] { (void)callByName(header.get(), "FontClass", InvokeKind::PropertyPut, Variant::text("x")); })
-                  .number,
+    EXPECT_EQ(failureOfCall([&] {
+                  (void)callByName(header.get(), "FontClass", InvokeKind::PropertyPut, Variant::text("x"));
+              }).number,
               err::MemberNotSupported);
 }
 
@@ -93,7 +95,8 @@ TEST_F(ControlsTest, CallsAreRecordedWithTheirTypeFlagsAndCanBeMadeToFail) {
     footer->setInstanceName("Fußzeile");
     station.fail("Fußzeile.TasteBild", -2147467259, 1);
     EXPECT_EQ(failureOfCall([&] {
-                  putProperty(footer.get(), ctl::Footer::TasteBild, "TasteBild", Variant::ui1(3), Variant::text("a.gif"));
+                  putProperty(footer.get(), ctl::Footer::TasteBild, "TasteBild", Variant::ui1(3),
+                              Variant::text("a.gif"));
               }).number,
               -2147467259);
     putProperty(footer.get(), ctl::Footer::TasteBild, "TasteBild", Variant::ui1(3), Variant::text("a.gif"));
@@ -113,8 +116,10 @@ TEST_F(ControlsTest, AlarmInfoStepsItsTestAndSaysWhenItHasRunOut) {
     auto info = create<ctl::AlarmInfo>("VW4AlarmInfoLib.VWAlarmInfo");
     int ends = 0;
     std::uint32_t cookie = 0;
-    ASSERT_TRUE(info->advise(makeRef<fw::EventSink>("VWAlarmInfo", std::vector<std::pair<DispId, fw::EventSink::Handler>>{
-                                 {ctl::AlarmInfo::EndOfTestModeEvent, [&](Arguments) { ++ends; }}}),
+    ASSERT_TRUE(info->advise(makeRef<fw::EventSink>(
+                                 "VWAlarmInfo",
+                                 std::vector<std::pair<DispId, fw::EventSink::Handler>>{
+                                     {ctl::AlarmInfo::EndOfTestModeEvent, [&](Arguments) { ++ends; }}}),
                              cookie)
                     .ok());
     info->setAlarms({{"Fault 1", "AlarmH.bmp", {}}, {"Warning 2", "WarningW.bmp", {}}});

@@ -17,14 +17,30 @@
 namespace cab {
 namespace {
 
-Variant I2(std::int16_t x) { return Variant::i2(x); }
-Variant I4(std::int32_t x) { return Variant::i4(x); }
-Variant R4(float x) { return Variant::r4(x); }
-Variant R8(double x) { return Variant::r8(x); }
-Variant Text(std::string x) { return Variant::text(std::move(x)); }
-Variant Bool(bool x) { return Variant::boolean(x); }
-Variant UI1(std::uint8_t x) { return Variant::ui1(x); }
-Variant Object() { return Variant::dispatch(makeRef<testing::NamedObject>("Font")); }
+Variant I2(std::int16_t x) {
+    return Variant::i2(x);
+}
+Variant I4(std::int32_t x) {
+    return Variant::i4(x);
+}
+Variant R4(float x) {
+    return Variant::r4(x);
+}
+Variant R8(double x) {
+    return Variant::r8(x);
+}
+Variant Text(std::string x) {
+    return Variant::text(std::move(x));
+}
+Variant Bool(bool x) {
+    return Variant::boolean(x);
+}
+Variant UI1(std::uint8_t x) {
+    return Variant::ui1(x);
+}
+Variant Object() {
+    return Variant::dispatch(makeRef<testing::NamedObject>("Font"));
+}
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
@@ -317,14 +333,22 @@ Converted<Variant> asVariant(const Converted<T>& c, Make make) {
 
 std::optional<Converted<Variant>> viaTypedFunction(const Variant& v, VarType target) {
     switch (target) {
-        case vt::Bool: return asVariant(toBoolean(v), [](bool x) { return Variant::boolean(x); });
-        case vt::UI1: return asVariant(toByte(v), [](std::uint8_t x) { return Variant::ui1(x); });
-        case vt::I2: return asVariant(toInteger(v), [](std::int16_t x) { return Variant::i2(x); });
-        case vt::I4: return asVariant(toLong(v), [](std::int32_t x) { return Variant::i4(x); });
-        case vt::R4: return asVariant(toSingle(v), [](float x) { return Variant::r4(x); });
-        case vt::R8: return asVariant(toDouble(v), [](double x) { return Variant::r8(x); });
-        case vt::Bstr: return asVariant(toText(v), [](const std::string& x) { return Variant::text(x); });
-        default: return std::nullopt;
+        case vt::Bool:
+            return asVariant(toBoolean(v), [](bool x) { return Variant::boolean(x); });
+        case vt::UI1:
+            return asVariant(toByte(v), [](std::uint8_t x) { return Variant::ui1(x); });
+        case vt::I2:
+            return asVariant(toInteger(v), [](std::int16_t x) { return Variant::i2(x); });
+        case vt::I4:
+            return asVariant(toLong(v), [](std::int32_t x) { return Variant::i4(x); });
+        case vt::R4:
+            return asVariant(toSingle(v), [](float x) { return Variant::r4(x); });
+        case vt::R8:
+            return asVariant(toDouble(v), [](double x) { return Variant::r8(x); });
+        case vt::Bstr:
+            return asVariant(toText(v), [](const std::string& x) { return Variant::text(x); });
+        default:
+            return std::nullopt;
     }
 }
 
@@ -361,7 +385,9 @@ struct FormatRow {
     const char* asSingle;  // the value as a Single; nullptr where it does not fit one
 };
 
-void PrintTo(const FormatRow& row, std::ostream* os) { *os << row.asDouble; }
+void PrintTo(const FormatRow& row, std::ostream* os) {
+    *os << row.asDouble;
+}
 
 class NumberText : public ::testing::TestWithParam<FormatRow> {};
 
@@ -373,50 +399,49 @@ TEST_P(NumberText, KeepsFifteenOrSevenSignificantDigitsWithoutTrailingZeros) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, NumberText,
-    ::testing::ValuesIn(std::vector<FormatRow>{
-        {0.0, "0", "0"},
-        {-0.0, "0", "0"},
-        {1.0, "1", "1"},
-        {-1.0, "-1", "-1"},
-        {100.0, "100", "100"},
-        {1234.5, "1234.5", "1234.5"},
-        {0.625, "0.625", "0.625"},
-        {-0.5, "-0.5", "-0.5"},
-        {0.1, "0.1", "0.1"},
-        {0.1 + 0.2, "0.3", "0.3"},
-        {1.0 / 3.0, "0.333333333333333", "0.3333333"},
-        {2.0 / 3.0, "0.666666666666667", "0.6666667"},
-        {3.14159265358979, "3.14159265358979", "3.141593"},
-        {9999999.0, "9999999", "9999999"},
-        {10000000.0, "10000000", "1E+07"},
-        {12345678.0, "12345678", "1.234568E+07"},
-        {16777217.0, "16777217", "1.677722E+07"},
-        {123456789012345.0, "123456789012345", "1.234568E+14"},
-        {999999999999999.0, "999999999999999", "1E+15"},
-        {999999999999999.4, "999999999999999", "1E+15"},
-        {999999999999999.6, "1E+15", "1E+15"},
-        {1e15, "1E+15", "1E+15"},
-        {1234567890123456.0, "1.23456789012346E+15", "1.234568E+15"},
-        {1e20, "1E+20", "1E+20"},
-        {123456789012345680000.0, "1.23456789012346E+20", "1.234568E+20"},
-        {-1.5e300, "-1.5E+300", nullptr},
-        {1e100, "1E+100", nullptr},
-        {std::numeric_limits<double>::max(), "1.79769313486232E+308", nullptr},
-        {0.0001, "0.0001", "0.0001"},
-        {0.00012345, "0.00012345", "0.00012345"},
-        {0.00009999, "9.999E-05", "9.999E-05"},
-        {0.00001, "1E-05", "1E-05"},
-        {0.0000001, "1E-07", "1E-07"},
-        {-1.5e-7, "-1.5E-07", "-1.5E-07"},
-        {1e-100, "1E-100", nullptr},
-        {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324", nullptr},
-        {static_cast<double>(SingleMax), "3.40282346638529E+38", "3.402823E+38"},
-        {NaN, "NaN", "NaN"},
-        {Inf, "Infinity", "Infinity"},
-        {-Inf, "-Infinity", "-Infinity"},
-    }));
+INSTANTIATE_TEST_SUITE_P(Rows, NumberText,
+                         ::testing::ValuesIn(std::vector<FormatRow>{
+                             {0.0, "0", "0"},
+                             {-0.0, "0", "0"},
+                             {1.0, "1", "1"},
+                             {-1.0, "-1", "-1"},
+                             {100.0, "100", "100"},
+                             {1234.5, "1234.5", "1234.5"},
+                             {0.625, "0.625", "0.625"},
+                             {-0.5, "-0.5", "-0.5"},
+                             {0.1, "0.1", "0.1"},
+                             {0.1 + 0.2, "0.3", "0.3"},
+                             {1.0 / 3.0, "0.333333333333333", "0.3333333"},
+                             {2.0 / 3.0, "0.666666666666667", "0.6666667"},
+                             {3.14159265358979, "3.14159265358979", "3.141593"},
+                             {9999999.0, "9999999", "9999999"},
+                             {10000000.0, "10000000", "1E+07"},
+                             {12345678.0, "12345678", "1.234568E+07"},
+                             {16777217.0, "16777217", "1.677722E+07"},
+                             {123456789012345.0, "123456789012345", "1.234568E+14"},
+                             {999999999999999.0, "999999999999999", "1E+15"},
+                             {999999999999999.4, "999999999999999", "1E+15"},
+                             {999999999999999.6, "1E+15", "1E+15"},
+                             {1e15, "1E+15", "1E+15"},
+                             {1234567890123456.0, "1.23456789012346E+15", "1.234568E+15"},
+                             {1e20, "1E+20", "1E+20"},
+                             {123456789012345680000.0, "1.23456789012346E+20", "1.234568E+20"},
+                             {-1.5e300, "-1.5E+300", nullptr},
+                             {1e100, "1E+100", nullptr},
+                             {std::numeric_limits<double>::max(), "1.79769313486232E+308", nullptr},
+                             {0.0001, "0.0001", "0.0001"},
+                             {0.00012345, "0.00012345", "0.00012345"},
+                             {0.00009999, "9.999E-05", "9.999E-05"},
+                             {0.00001, "1E-05", "1E-05"},
+                             {0.0000001, "1E-07", "1E-07"},
+                             {-1.5e-7, "-1.5E-07", "-1.5E-07"},
+                             {1e-100, "1E-100", nullptr},
+                             {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324", nullptr},
+                             {static_cast<double>(SingleMax), "3.40282346638529E+38", "3.402823E+38"},
+                             {NaN, "NaN", "NaN"},
+                             {Inf, "Infinity", "Infinity"},
+                             {-Inf, "-Infinity", "-Infinity"},
+                         }));
 
 }  // namespace
 }  // namespace cab

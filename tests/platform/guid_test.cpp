@@ -15,8 +15,9 @@ TEST(Guid, ParsesBracedAndBareFormsAndPrintsUpperCase) {
 }
 
 TEST(Guid, RefusesMalformedText) {
-    for (const char* bad : {"", "{}", "{5851306F-32CC-11D4-8AEE-0020CB081F7}", "{5851306F_32CC-11D4-8AEE-0020CB081F7A}",
-                            "{5851306G-32CC-11D4-8AEE-0020CB081F7A}", "{5851306F-32CC-11D4-8AEE-0020CB081F7A"})
+    for (const char* bad :
+         {"", "{}", "{5851306F-32CC-11D4-8AEE-0020CB081F7}", "{5851306F_32CC-11D4-8AEE-0020CB081F7A}",
+          "{5851306G-32CC-11D4-8AEE-0020CB081F7A}", "{5851306F-32CC-11D4-8AEE-0020CB081F7A"})
         EXPECT_FALSE(Guid::parse(bad)) << bad;
 }
 

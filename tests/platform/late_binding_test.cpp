@@ -10,9 +10,15 @@ TEST(FailureOf, MapsCallResultsToRunTimeFailures) {
         HResult hr;
         std::int32_t number;
     } rows[] = {
-        {hr::MemberNotFound, 438}, {hr::UnknownName, 438},    {hr::TypeMismatch, 13},
-        {hr::Overflow, 6},         {hr::BadIndex, 9},         {hr::BadParamCount, 450},
-        {hresultForError(91), 91}, {hresultForError(13), 13}, {hr::Fail, static_cast<std::int32_t>(0x80004005u)},
+        {hr::MemberNotFound, 438},
+        {hr::UnknownName, 438},
+        {hr::TypeMismatch, 13},
+        {hr::Overflow, 6},
+        {hr::BadIndex, 9},
+        {hr::BadParamCount, 450},
+        {hresultForError(91), 91},
+        {hresultForError(13), 13},
+        {hr::Fail, static_cast<std::int32_t>(0x80004005u)},
         {hr::ClassNotRegistered, static_cast<std::int32_t>(0x80040154u)},
     };
     for (const Row& row : rows) EXPECT_EQ(failureOf(row.hr, nullptr, "M").number, row.number) << row.hr.code;

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class SimulatedRuntimeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(os::createInstance(rt::CLSID_VariableAccess, rt::IID_VariableAccess, variables).ok());
         ASSERT_TRUE(os::createInstance(rt::CLSID_RuntimeService, rt::IID_RuntimeService, service).ok());
@@ -65,7 +65,7 @@ TEST_F(SimulatedRuntimeTest, ScreenRequestsAreKeptInOrder) {
 }
 
 class MapPathTest : public SimulatedRuntimeTest {
-protected:
+  protected:
     void SetUp() override {
         SimulatedRuntimeTest::SetUp();
         root = fs::temp_directory_path() / ("cabinet-mappath-" + std::to_string(::getpid()));

@@ -7,7 +7,8 @@ namespace {
 
 TEST(VariablesFile, ReadsTypedVariablesAndSkipsCommentsAndBlankLines) {
     const auto f = parseVariables(
-        "# line parameters\n\nparameter<.aufloesung>  I2  1024\r\n  parameter<.maschinenbez_1> BSTR \"Filler \\\"A\\\"\"\n"
+        "# line parameters\n\nparameter<.aufloesung>  I2  1024\r\n  parameter<.maschinenbez_1> BSTR \"Filler "
+        "\\\"A\\\"\"\n"
         "parameter<.liniendisplay> BOOL TRUE\nx<.y> UI1 255\nx<.z> R8 -2.5e3\nx<.w> BSTR\n",
         "vars.txt");
     ASSERT_FALSE(f.error) << f.error->toString();

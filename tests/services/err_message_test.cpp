@@ -11,7 +11,7 @@ namespace cab {
 namespace {
 
 class ErrMessageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { MGlobal::resetModuleState(); }
     void TearDown() override { MGlobal::resetModuleState(); }
 
@@ -54,7 +54,8 @@ TEST_F(ErrMessageTest, ArgumentsGoOutByReferenceInOrderWithTheFlagByValue) {
 
 TEST_F(ErrMessageTest, AFailedCreationLosesTheReportAndTheNextOneTriesAgainAsFirst) {
     station.fail("ClassRegistry.CreateInstance", -2147221164, 1, errlog::CLSID_ErrorLog.toString());
-    EXPECT_THROW(failInGuard("Timer_Timer", Failure::automation(6)), Failure) << "the failed report leaves the procedure";
+    EXPECT_THROW(failInGuard("Timer_Timer", Failure::automation(6)), Failure)
+        << "the failed report leaves the procedure";
     EXPECT_EQ(MGlobal::state().FehlerAnzahl, 0);
     EXPECT_TRUE(station.reports().empty());
 
@@ -68,8 +69,14 @@ TEST_F(ErrMessageTest, AFailingReportEndsItsProcedureButEveryOtherFailureIsSkipp
     std::vector<int> ran;
     auto procedure = [&] {
         Guard g{"Header_EreignisVorhanden"};
-        g.run([&] { ran.push_back(1); throw Failure::automation(5); });
-        g.run([&] { ran.push_back(2); throw Failure::automation(6); });
+        g.run([&] {
+            ran.push_back(1);
+            throw Failure::automation(5);
+        });
+        g.run([&] {
+            ran.push_back(2);
+            throw Failure::automation(6);
+        });
         g.run([&] { ran.push_back(3); });
     };
     procedure();

@@ -11,7 +11,7 @@ namespace cab {
 namespace {
 
 class GeometryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         MGlobal::resetModuleState();
         station.defineLineVariables();
@@ -29,7 +29,8 @@ protected:
     Ref<ctl::Caption> placeCaption(double fontSize, std::int16_t alignment = 0, std::int16_t adapt = -1,
                                    std::int16_t fixed = 0) {
         auto caption = makeRef<ctl::Caption>();
-        const fw::StoredSetting settings[] = {{"FontSize", Variant::r8(fontSize)}, {"Alignment", Variant::i2(alignment)}};
+        const fw::StoredSetting settings[] = {{"FontSize", Variant::r8(fontSize)},
+                                              {"Alignment", Variant::i2(alignment)}};
         caption->site("Überschrift", {0, 1560, 16500, 680}, settings);
         Ref<Dispatch> objekt(caption.get());
         float h = 0, l = 0, t = 0, w = 0;
@@ -49,9 +50,9 @@ TEST_F(GeometryTest, ResolutionFactorsAndClamping) {
         float faktorX;
         float faktorY;
     } rows[] = {
-        {1280, 1280, 1.0f, 1.0f},   {1024, 1024, 0.8f, 0.75f}, {800, 800, 0.625f, 0.5859375f},
-        {799, 1280, 1.0f, 1.0f},    {1281, 1280, 1.0f, 1.0f},  {0, 1280, 1.0f, 1.0f},
-        {-5, 1280, 1.0f, 1.0f},     {1152, 1152, 0.9f, 0.84375f},  // a 4:3 screen between the standards
+        {1280, 1280, 1.0f, 1.0f}, {1024, 1024, 0.8f, 0.75f},    {800, 800, 0.625f, 0.5859375f},
+        {799, 1280, 1.0f, 1.0f},  {1281, 1280, 1.0f, 1.0f},     {0, 1280, 1.0f, 1.0f},
+        {-5, 1280, 1.0f, 1.0f},   {1152, 1152, 0.9f, 0.84375f},  // a 4:3 screen between the standards
     };
     for (const Row& row : rows) {
         resolution(Variant::i2(row.configured));
@@ -129,7 +130,8 @@ TEST_F(GeometryTest, NonZeroLengthsAreSetAsGivenAndOtherControlsGetTheirFontSize
     footer->site("Fußzeile", {0, 13740, 19200, 1620}, {});
     footer->font().size = 8.25;
     Ref<Dispatch> objekt(footer.get());
-    float h = 1620.0f * MGlobal::state().FaktorY, l = 0, t = 13740.0f * MGlobal::state().FaktorY, w = 19200.0f * 0.625f;
+    float h = 1620.0f * MGlobal::state().FaktorY, l = 0, t = 13740.0f * MGlobal::state().FaktorY,
+          w = 19200.0f * 0.625f;
     std::int16_t adapt = -1, minFont = 8, base = 1280, tx = 15, ty = 15, fixed = 0;
     MGlobal::PosObjekt(objekt, h, l, t, w, adapt, minFont, base, tx, ty, fixed);
     EXPECT_EQ(footer->rect().height, 949.21875f);

@@ -8,7 +8,7 @@ namespace cab::test {
 
 // A project folder of its own for one test, removed afterwards.
 class ProjectFolder {
-public:
+  public:
     ProjectFolder();
     ~ProjectFolder();
     ProjectFolder(const ProjectFolder&) = delete;
@@ -19,7 +19,7 @@ public:
     void write(std::string_view relative, std::string_view bytes) const;
     void remove(std::string_view relative) const;
 
-private:
+  private:
     std::filesystem::path root_;
 };
 

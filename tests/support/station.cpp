@@ -37,7 +37,8 @@ void Station::defineLineVariables() {
     runtime.define("parameter<.bde_manueller_stillstand>", Variant::boolean(false));
     runtime.define("parameter<.maschinenanzahl>", Variant::i2(5));
     for (int i = 1; i <= 5; ++i)
-        runtime.define("parameter<.maschinenbez_" + std::to_string(i) + ">", Variant::text("Machine " + std::to_string(i)));
+        runtime.define("parameter<.maschinenbez_" + std::to_string(i) + ">",
+                       Variant::text("Machine " + std::to_string(i)));
     runtime.define("Ch-1.param_client<.hinter_detail>", Variant::boolean(false));
     runtime.define("parameter<.aufloesung>", Variant::i2(1280));
     runtime.define("Ch-1.param_client<.arabisch>", Variant::boolean(false));
@@ -53,7 +54,9 @@ std::vector<CallRecord> Station::calls(std::string_view component, std::string_v
     return out;
 }
 
-const std::vector<errlog::Report>& Station::reports() const { return errlog::ErrorLogBook::instance().reports(); }
+const std::vector<errlog::Report>& Station::reports() const {
+    return errlog::ErrorLogBook::instance().reports();
+}
 
 void Station::fail(std::string call, std::int32_t number, int times, std::optional<std::string> firstArg) {
     Probe::instance().failCall(FaultRule{std::move(call), std::move(firstArg), number, times});

@@ -14,7 +14,7 @@ namespace cab::test {
 // A station on the desk: our runtime, controls, timer and error log registered by class identity,
 // every platform call recorded, a stepped clock, and message boxes that close at once and are kept.
 class Station {
-public:
+  public:
     Station();
     ~Station();
     Station(const Station&) = delete;
@@ -24,10 +24,12 @@ public:
     void defineLineVariables();
 
     // The recorded calls of `component.member`, in order (every member when `member` is empty).
-    [[nodiscard]] std::vector<CallRecord> calls(std::string_view component, std::string_view member = {}) const;
+    [[nodiscard]] std::vector<CallRecord> calls(std::string_view component,
+                                                std::string_view member = {}) const;
     [[nodiscard]] const std::vector<errlog::Report>& reports() const;
     // Arms a fault: `call` is "Component.Member"; `times` < 0 means always.
-    void fail(std::string call, std::int32_t number, int times = -1, std::optional<std::string> firstArg = {});
+    void fail(std::string call, std::int32_t number, int times = -1,
+              std::optional<std::string> firstArg = {});
 
     rt::SimulatedRuntime runtime;
     fw::UiLoop loop{fw::UiLoop::ClockMode::Manual};

@@ -6,6 +6,8 @@ HResult NamedObject::invoke(DispId, InvokeKind, std::span<Variant>, Variant*, Ex
     return hr::MemberNotFound;
 }
 
-HResult NamedObject::idOfName(std::string_view, DispId&) { return hr::UnknownName; }
+HResult NamedObject::idOfName(std::string_view, DispId&) {
+    return hr::UnknownName;
+}
 
 }  // namespace cab::testing

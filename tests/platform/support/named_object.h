@@ -9,7 +9,7 @@ namespace cab::testing {
 
 // An object with a type name and no members, for values that hold an object.
 class NamedObject : public Dispatch {
-public:
+  public:
     explicit NamedObject(std::string typeName) : typeName_(std::move(typeName)) {}
 
     HResult invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant* result,
@@ -17,7 +17,7 @@ public:
     HResult idOfName(std::string_view name, DispId& id) override;
     [[nodiscard]] std::string typeName() const override { return typeName_; }
 
-private:
+  private:
     std::string typeName_;
 };
 
