@@ -1,7 +1,5 @@
 #include "services/own_name.h"
 
-#include <filesystem>
-
 #include "platform/os/module_file.h"
 #include "services/guard.h"
 
@@ -13,7 +11,7 @@ std::string HoleOCXNamen() {
     g.run([&] {
         const auto file = os::moduleFileName(reinterpret_cast<const void*>(&HoleOCXNamen));
         if (!file) throw Failure::automation(err::FileNotFound);
-        name = std::filesystem::path(*file).stem().string();
+        name = os::fileBaseName(*file);
     });
     return name;
 }

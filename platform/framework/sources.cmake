@@ -4,3 +4,8 @@ list(APPEND PLATFORM_SOURCES
   framework/timer.cpp
   framework/user_control.cpp
 )
+if(WIN32)
+  list(APPEND PLATFORM_SOURCES framework/ui_loop_system_windows.cpp)
+else()
+  list(APPEND PLATFORM_SOURCES framework/ui_loop_system_linux.cpp)
+endif()

@@ -1,7 +1,9 @@
 #include "platform/framework/ui_loop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
+#include <optional>
 
 namespace cab::fw {
 namespace {
@@ -13,13 +15,31 @@ std::int64_t steadyMs() {
 }
 }  // namespace
 
-UiLoop::UiLoop(ClockMode mode) : mode_(mode), realStart_(steadyMs()) {}
+UiLoop::UiLoop(ClockMode mode)
+    : mode_(mode), realStart_(steadyMs()), system_(mode == ClockMode::Real ? makeSystem(*this) : nullptr) {}
+
+UiLoop::~UiLoop() = default;
+
+UiLoop::TickHold::TickHold(UiLoop& loop) : loop_(loop) {
+    ++loop_.holds_;
+}
+
+UiLoop::TickHold::~TickHold() {
+    if (--loop_.holds_ > 0 || loop_.missed_.empty()) return;
+    // After the hold, not inside the statement that held: the held tick must not run in its middle.
+    std::vector<int> missed = std::move(loop_.missed_);
+    loop_.missed_.clear();
+    UiLoop* loop = &loop_;
+    loop_.post([loop, missed] {
+        for (int id : missed) loop->systemTimerDue(id);
+    });
+}
 
 UiLoop& UiLoop::current() {
     if (installed) return *installed;
     // Never destroyed: timers of objects that outlive the thread's other storage still stop on it.
     thread_local UiLoop* fallback = nullptr;
-    if (!fallback) fallback = new UiLoop;
+    if (!fallback) fallback = new UiLoop(defaultClockMode());
     return *fallback;
 }
 
@@ -34,12 +54,28 @@ std::int64_t UiLoop::nowMs() const {
 int UiLoop::startTimer(std::int64_t intervalMs, std::function<void()> tick) {
     const int id = nextTimerId_++;
     timers_[id] = TimerEntry{intervalMs, nowMs() + intervalMs, std::move(tick)};
+    if (system_) {
+        system_->startTimer(id, intervalMs);
+        system_->wake();
+    }
     wake_.notify_all();
     return id;
 }
 
 void UiLoop::stopTimer(int id) {
-    timers_.erase(id);
+    if (timers_.erase(id) && system_) system_->stopTimer(id);
+}
+
+void UiLoop::systemTimerDue(int id) {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) return;
+    if (holds_ > 0) {
+        if (std::find(missed_.begin(), missed_.end(), id) == missed_.end()) missed_.push_back(id);
+        return;
+    }
+    it->second.dueMs = nowMs() + it->second.intervalMs;
+    std::function<void()> tick = it->second.tick;  // the handler may stop its own timer
+    tick();
 }
 
 bool UiLoop::timerRunning(int id) const {
@@ -51,6 +87,7 @@ void UiLoop::post(std::function<void()> work) {
         std::lock_guard lock(mutex_);
         posted_.push_back(std::move(work));
     }
+    if (system_) system_->wake();
     wake_.notify_all();
 }
 
@@ -115,19 +152,27 @@ void UiLoop::run() {
 }
 
 void UiLoop::runUntil(const std::function<bool()>& done, bool ticks) {
+    // A loop nested without ticks holds them back, as a modal box does.
+    std::optional<TickHold> hold;
+    if (!ticks) hold.emplace(*this);
+    const bool ownTicks = !system_ || !system_->deliversTicks();
     while (!done()) {
         bool worked = runPostedWork();
-        if (ticks) worked = runOneDueTimer(nowMs()) || worked;
+        if (ownTicks && holds_ == 0) worked = runOneDueTimer(nowMs()) || worked;
         if (worked || done()) continue;
-        std::unique_lock lock(mutex_);
-        if (!posted_.empty()) continue;
-        if (mode_ == ClockMode::Manual) {
-            wake_.wait_for(lock, std::chrono::milliseconds(10));
+        if (!system_) {
+            std::unique_lock lock(mutex_);
+            if (posted_.empty()) wake_.wait_for(lock, std::chrono::milliseconds(10));
             continue;
         }
-        const std::int64_t due = ticks ? nextDue() : std::numeric_limits<std::int64_t>::max();
-        const std::int64_t wait = std::min<std::int64_t>(due - nowMs(), 50);
-        if (wait > 0) wake_.wait_for(lock, std::chrono::milliseconds(wait));
+        {
+            std::lock_guard lock(mutex_);
+            if (!posted_.empty()) continue;
+        }
+        const std::int64_t due =
+            ownTicks && holds_ == 0 ? nextDue() : std::numeric_limits<std::int64_t>::max();
+        const std::int64_t wait = std::clamp<std::int64_t>(due - nowMs(), 0, 50);
+        system_->wait(wait);
     }
 }
 

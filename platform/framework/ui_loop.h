@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -11,21 +12,42 @@ namespace cab::fw {
 
 // The user-interface thread's loop: every handler and every timer tick runs here, one at a time.
 // Other threads only post work to it. Its clock is either stepped by hand (tests, scenarios) or real.
+// On the real clock the system does the waiting: on Windows the timers are the system's timers of a
+// message-only window, and whatever message loop runs the thread (a container's own) delivers them.
 class UiLoop {
   public:
     enum class ClockMode { Manual, Real };
 
     explicit UiLoop(ClockMode mode = ClockMode::Manual);
+    ~UiLoop();
     UiLoop(const UiLoop&) = delete;
     UiLoop& operator=(const UiLoop&) = delete;
 
-    // The loop of the calling thread: the one installed there, or a manual one made on first use.
+    // Holds every tick back while it lives (a modal box is open, and the box's own message loop would
+    // go on delivering them); a timer that fell due meanwhile ticks once when the last hold ends.
+    class TickHold {
+      public:
+        explicit TickHold(UiLoop& loop);
+        ~TickHold();
+        TickHold(const TickHold&) = delete;
+        TickHold& operator=(const TickHold&) = delete;
+
+      private:
+        UiLoop& loop_;
+    };
+
+    // The loop of the calling thread: the one installed there, or one of the system's default clock
+    // made on first use.
     static UiLoop& current();
+    // Our Linux platform's threads have a stepped clock until a host installs its loop; a Windows
+    // thread has the real one, as a control on a station expects.
+    [[nodiscard]] static ClockMode defaultClockMode();
     // Makes `loop` the calling thread's loop (nullptr goes back to the default one).
     static void install(UiLoop* loop);
 
     [[nodiscard]] std::int64_t nowMs() const;
     [[nodiscard]] ClockMode clockMode() const { return mode_; }
+    [[nodiscard]] bool ticksHeld() const { return holds_ > 0; }
 
     // Starts a periodic timer; the callback runs on the loop every `intervalMs` milliseconds.
     int startTimer(std::int64_t intervalMs, std::function<void()> tick);
@@ -45,6 +67,25 @@ class UiLoop {
     // Runs the loop nested until `done` holds (a modal box waits here); ticks run too when `ticks`.
     void runUntil(const std::function<bool()>& done, bool ticks);
     void quit();
+
+    // The real clock's side in the system, one backend per system (ui_loop_system_*.cpp).
+    struct System {
+        virtual ~System() = default;
+        // True when the system delivers the ticks itself (systemTimerDue), whoever runs the messages.
+        [[nodiscard]] virtual bool deliversTicks() const = 0;
+        virtual void startTimer(int id, std::int64_t intervalMs) = 0;
+        virtual void stopTimer(int id) = 0;
+        // Any thread: wakes a wait.
+        virtual void wake() = 0;
+        // Waits at most `timeoutMs` for a wake or the system's messages, and handles what came.
+        virtual void wait(std::int64_t timeoutMs) = 0;
+    };
+    [[nodiscard]] static std::unique_ptr<System> makeSystem(UiLoop& loop);
+
+    // The system's timer `id` fell due (real clock): its tick runs unless ticks are held.
+    void systemTimerDue(int id);
+    // The system woke the loop for posted work.
+    void systemWorkPosted() { runPostedWork(); }
 
   private:
     struct TimerEntry {
@@ -66,6 +107,9 @@ class UiLoop {
     std::condition_variable wake_;
     std::vector<std::function<void()>> posted_;
     bool quit_ = false;
+    int holds_ = 0;
+    std::vector<int> missed_;         // timers that fell due while ticks were held
+    std::unique_ptr<System> system_;  // the real clock's system side
 };
 
 }  // namespace cab::fw

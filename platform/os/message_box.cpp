@@ -1,7 +1,6 @@
 #include "platform/os/message_box.h"
 
-#include <cstdio>
-
+#include "platform/os/system_services.h"
 #include "platform/probe/probe.h"
 
 namespace cab::os {
@@ -25,7 +24,7 @@ void messageBox(std::string_view text) {
     if (handler()) {
         handler()(message);
     } else {
-        std::fprintf(stderr, "[message box] %s\n", message.c_str());
+        system::showMessageBox(message);
     }
 }
 

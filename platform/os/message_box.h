@@ -7,8 +7,8 @@
 namespace cab::os {
 
 // Shows `text` in a modal box with an OK button and the default title, and returns when the operator
-// has closed it. How it is shown is the host's business (setMessageBoxHandler); without a handler the
-// text goes to standard error and the box closes at once.
+// has closed it. A host may show it its own way (setMessageBoxHandler); without a handler the system
+// shows it (on our Linux platform, on standard error, closing at once).
 void messageBox(std::string_view text);
 
 // The host's way of showing a box: it must not return before the box is closed.

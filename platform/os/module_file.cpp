@@ -19,4 +19,12 @@ std::optional<std::string> moduleFileName(const void* address) {
     return name;
 }
 
+std::string fileBaseName(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+    const std::size_t dot = path.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) path = path.substr(0, dot);
+    return std::string(path);
+}
+
 }  // namespace cab::os

@@ -2,7 +2,8 @@
 
 namespace cab::os {
 
-// The screen's twips per pixel (1440 / logical dots per inch): 15 at 96 dpi unless set.
+// The screen's twips per pixel (1440 / logical dots per inch): 15 at 96 dpi. screenMetrics() starts
+// from what the system reports; tests set it.
 struct ScreenMetrics {
     float twipsPerPixelX = 15.0f;
     float twipsPerPixelY = 15.0f;

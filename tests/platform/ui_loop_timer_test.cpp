@@ -58,3 +58,47 @@ TEST(Timer, TicksOnlyWhileEnabledWithAnInterval) {
 
 }  // namespace
 }  // namespace cab
+
+namespace cab {
+namespace {
+
+// What a modal box does to the system's timer messages: held back while it is open, one tick after.
+TEST(UiLoop, HeldTicksComeOnceAfterTheLastHold) {
+    fw::UiLoop loop;
+    int ticks = 0;
+    const int id = loop.startTimer(1000, [&] { ++ticks; });
+    loop.systemTimerDue(id);
+    EXPECT_EQ(ticks, 1);
+    {
+        fw::UiLoop::TickHold outer(loop);
+        {
+            fw::UiLoop::TickHold inner(loop);
+            loop.systemTimerDue(id);
+            loop.systemTimerDue(id);
+        }
+        loop.runPending();
+        EXPECT_EQ(ticks, 1) << "a hold is still there";
+        EXPECT_TRUE(loop.ticksHeld());
+    }
+    EXPECT_EQ(ticks, 1) << "the held tick runs after the statement that held it, not inside it";
+    loop.runPending();
+    EXPECT_EQ(ticks, 2);
+    loop.runPending();
+    EXPECT_EQ(ticks, 2);
+}
+
+TEST(UiLoop, ATimerStoppedWhileHeldDoesNotTickAfterwards) {
+    fw::UiLoop loop;
+    int ticks = 0;
+    const int id = loop.startTimer(1000, [&] { ++ticks; });
+    {
+        fw::UiLoop::TickHold hold(loop);
+        loop.systemTimerDue(id);
+        loop.stopTimer(id);
+    }
+    loop.runPending();
+    EXPECT_EQ(ticks, 0);
+}
+
+}  // namespace
+}  // namespace cab
