@@ -3,8 +3,7 @@
 #include "platform/automation/failure.h"
 #include "platform/automation/late_binding.h"
 #include "platform/os/message_box.h"
-#include "platform/os/picture_loader.h"
-#include "platform/os/screen_metrics.h"
+#include "platform/os/picture_file.h"
 #include "services/guard.h"
 #include "services/runtime_access.h"
 
@@ -15,9 +14,7 @@ Ref<Dispatch> LadeBild(std::string& name) {
     std::int32_t failure = 0;
     try {
         const std::string path = MapPath(name);
-        Ref<os::Picture> picture;
-        throwIfFailed(os::loadPicture(path, picture, os::screenMetrics().dotsPerInchX()), "LoadPicture");
-        result = Ref<Dispatch>(picture.get());
+        throwIfFailed(os::loadPictureFile(path, result), "LoadPicture");
     } catch (const Failure& f) {
         failure = f.number;
     }

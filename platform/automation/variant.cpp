@@ -87,8 +87,8 @@ std::int32_t Variant::i4() const {
     return isByRef() ? *u_.pi4 : u_.i4;
 }
 float Variant::r4() const {
-    assert(type_ == vt::R4);
-    return u_.r4;
+    assert(baseType() == vt::R4);
+    return isByRef() ? *u_.pr4 : u_.r4;
 }
 double Variant::r8() const {
     assert(baseType() == vt::R8);
@@ -118,6 +118,8 @@ Variant Variant::dereferenced() const {
             return i2(*u_.pi2);
         case vt::I4:
             return i4(*u_.pi4);
+        case vt::R4:
+            return r4(*u_.pr4);
         case vt::R8:
             return r8(*u_.pr8);
         case vt::Bstr:

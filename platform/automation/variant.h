@@ -70,6 +70,9 @@ class Variant {
     static Variant refI4(std::int32_t* p) {
         return of(vt::I4 | vt::ByRef, [&](auto& u) { u.pi4 = p; });
     }
+    static Variant refR4(float* p) {
+        return of(vt::R4 | vt::ByRef, [&](auto& u) { u.pr4 = p; });
+    }
     static Variant refR8(double* p) {
         return of(vt::R8 | vt::ByRef, [&](auto& u) { u.pr8 = p; });
     }
@@ -106,6 +109,7 @@ class Variant {
     // The caller's storage behind a by-reference variant, for callees that fill out-arguments.
     [[nodiscard]] std::int16_t* i2Ref() const { return type_ == (vt::I2 | vt::ByRef) ? u_.pi2 : nullptr; }
     [[nodiscard]] std::int32_t* i4Ref() const { return type_ == (vt::I4 | vt::ByRef) ? u_.pi4 : nullptr; }
+    [[nodiscard]] float* r4Ref() const { return type_ == (vt::R4 | vt::ByRef) ? u_.pr4 : nullptr; }
     [[nodiscard]] double* r8Ref() const { return type_ == (vt::R8 | vt::ByRef) ? u_.pr8 : nullptr; }
     [[nodiscard]] std::string* textRef() const { return type_ == (vt::Bstr | vt::ByRef) ? u_.pstr : nullptr; }
     [[nodiscard]] VariantBool* boolRef() const {
@@ -156,6 +160,7 @@ class Variant {
         std::uint8_t ui1;
         std::int16_t* pi2;
         std::int32_t* pi4;
+        float* pr4;
         double* pr8;
         std::string* pstr;
         VariantBool* pbool;

@@ -9,6 +9,7 @@
 #include "platform/automation/table_dispatch.h"
 #include "platform/automation/variant.h"
 #include "platform/os/class_registry.h"
+#include "platform/os/system_services.h"
 
 namespace cab::errlog {
 namespace {
@@ -23,8 +24,7 @@ constexpr MemberInfo members[] = {
 std::string localTime() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const std::tm tm = os::system::localTime(t);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
     return buf;

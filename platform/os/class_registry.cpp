@@ -1,6 +1,7 @@
 #include "platform/os/class_registry.h"
 
 #include "platform/automation/variant.h"
+#include "platform/os/system_services.h"
 #include "platform/probe/probe.h"
 
 namespace cab::os {
@@ -30,7 +31,7 @@ void ClassRegistry::clear() {
 std::optional<Guid> ClassRegistry::clsidFromProgId(std::string_view progId) const {
     for (const auto& [clsid, entry] : classes_)
         if (entry.progId == progId) return clsid;
-    return std::nullopt;
+    return system::classOfProgId(progId);
 }
 
 std::optional<std::string> ClassRegistry::progIdOf(const Guid& clsid) const {
@@ -56,6 +57,8 @@ HResult ClassRegistry::createInstance(const Guid& clsid, const Guid& iid, void**
         result = it->second.factory(iid, out);
     } else if (resolver_) {
         result = resolver_(clsid, iid, out);
+    } else {
+        result = system::createInstance(clsid, iid, out);
     }
     if (probe.recording()) {
         CallRecord r{"ClassRegistry", "CreateInstance",

@@ -9,7 +9,6 @@ list(APPEND PLATFORM_SOURCES
   os/letter_case.cpp
   os/profile_parser.cpp
   os/profile_cache.cpp
-  os/picture.cpp
 )
 
 if(WIN32)
@@ -19,6 +18,7 @@ if(WIN32)
     os/code_page_windows.cpp
     os/regular_file_windows.cpp
     os/profile_reader_windows.cpp
+    os/picture_file_windows.cpp
   )
 else()
   list(APPEND PLATFORM_SOURCES
@@ -31,7 +31,7 @@ else()
 
   # Pictures: the system picture loader's stand-in, decoding with gdk-pixbuf.
   pkg_check_modules(GDKPIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
-  list(APPEND PLATFORM_SOURCES os/picture_loader.cpp)
+  list(APPEND PLATFORM_SOURCES os/picture.cpp os/picture_loader.cpp os/picture_file.cpp)
   list(APPEND PLATFORM_LIBS PkgConfig::GDKPIXBUF)
 
   # Libraries by path: the class registry file, loading and class factories, and reading a library

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "platform/com/wide.h"
 #include "platform/framework/ui_loop.h"
 #include "platform/os/system_services.h"
@@ -23,6 +25,23 @@ ScreenMetrics screenMetrics() {
         if (y > 0) m.twipsPerPixelY = 1440.0f / static_cast<float>(y);
     }
     return m;
+}
+
+bool fileNamesIgnoreCase() {
+    return true;
+}
+
+std::tm localTime(std::time_t t) {
+    std::tm tm{};
+    localtime_s(&tm, &t);
+    return tm;
+}
+
+void setEnvironment(const std::string& name, const char* value) {
+    // The C library's copy is what getenv reads ("NAME=" removes it there); the system's is what
+    // programs started from here inherit.
+    _putenv((name + "=" + (value ? value : "")).c_str());
+    SetEnvironmentVariableW(com::widen(name).c_str(), value ? com::widen(value).c_str() : nullptr);
 }
 
 }  // namespace cab::os::system

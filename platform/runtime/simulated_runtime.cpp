@@ -8,6 +8,8 @@
 #include "platform/automation/late_binding.h"
 #include "platform/automation/table_dispatch.h"
 #include "platform/os/class_registry.h"
+#include "platform/os/system_services.h"
+#include "platform/os/utf8_path.h"
 #include "platform/probe/probe.h"
 #include "platform/runtime/runtime_service.h"
 #include "platform/runtime/variable_access.h"
@@ -241,11 +243,13 @@ class SimRuntimeService final : public RuntimeService {
             start = end + 1;
             if (part.empty() || part == ".") continue;
             if (part == "..") return refuse("leaves the project folder");
-            fs::path next = resolved / part;
+            fs::path next = resolved / os::pathFromUtf8(part);
             std::error_code ec;
-            if (!fs::exists(next, ec) && fs::is_directory(resolved, ec)) {
+            // Where the file system ignores letter case, the name as it is stored is the one mapped.
+            const bool found = fs::exists(next, ec);
+            if ((!found || os::system::fileNamesIgnoreCase()) && fs::is_directory(resolved, ec)) {
                 for (const auto& entry : fs::directory_iterator(resolved, ec)) {
-                    if (equalsFolded(entry.path().filename().string(), part)) {
+                    if (equalsFolded(os::utf8FromPath(entry.path().filename()), part)) {
                         next = entry.path();
                         break;
                     }
@@ -259,7 +263,7 @@ class SimRuntimeService final : public RuntimeService {
         const fs::path base = fs::weakly_canonical(root, ec);
         auto [b, r] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
         if (ec || b != base.end()) return refuse("leaves the project folder");
-        out = resolved.string();
+        out = os::utf8FromPath(resolved);
         return hr::Ok;
     }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/os/class_registry.h"
 #include "platform/runtime/runtime_service.h"
@@ -74,6 +75,7 @@ class MapPathTest : public SimulatedRuntimeTest {
         fs::create_directories(root.parent_path() / "outside-cabinet");
         std::error_code ec;
         fs::create_symlink(root.parent_path() / "outside-cabinet", root / "escape", ec);
+        linked = !ec;
         station.runtime.setProjectFolder(root);
     }
     void TearDown() override { fs::remove_all(root); }
@@ -86,6 +88,7 @@ class MapPathTest : public SimulatedRuntimeTest {
     }
 
     fs::path root;
+    bool linked = false;  // a system without links in its file system (Wine's) has no way out by one
 };
 
 TEST_F(MapPathTest, ResolvesBackslashNamesInsideTheProjectFolderIgnoringLetterCase) {
@@ -96,8 +99,10 @@ TEST_F(MapPathTest, ResolvesBackslashNamesInsideTheProjectFolderIgnoringLetterCa
 }
 
 TEST_F(MapPathTest, RefusesNamesThatLeaveTheProjectFolder) {
-    for (const char* name : {"..\\secret.ini", "Orm_Cabinet\\..\\..\\x", "\\etc\\passwd", "/etc/passwd",
-                             "C:\\Windows\\win.ini", "", "escape\\anything"}) {
+    std::vector<std::string> names{"..\\secret.ini", "Orm_Cabinet\\..\\..\\x", "\\etc\\passwd",
+                                   "/etc/passwd",    "C:\\Windows\\win.ini",   ""};
+    if (linked) names.push_back("escape\\anything");
+    for (const std::string& name : names) {
         HResult hr;
         const std::string path = map(name, &hr);
         EXPECT_TRUE(hr.failed()) << name << " mapped to " << path;
