@@ -9,7 +9,11 @@ packages=(
   libgdk-pixbuf-2.0-dev
   nlohmann-json3-dev libcpp-httplib-dev libcli11-dev
 )
-if [[ "${1:-}" == "--browser" ]]; then
+if [[ " $* " == *" --windows "* ]]; then
+  # The cross-compilers and widl; Wine to run the tests, with the IDL files widl imports.
+  packages+=(mingw-w64 mingw-w64-tools wine64 libwine-dev)
+fi
+if [[ " $* " == *" --browser "* ]]; then
   packages+=(chromium)
   # A machine that has Node.js from elsewhere (with its own npm) keeps it; Debian's npm would conflict.
   command -v node >/dev/null 2>&1 || packages+=(nodejs)

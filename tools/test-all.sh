@@ -40,6 +40,9 @@ for fuzzer in build-fuzz/fuzz/*_fuzz; do
   rm -rf "$work"
 done
 
+echo "== the Windows build under Wine"
+bash tools/test-windows.sh build-windows
+
 if [[ -x tools/browser-test.sh ]]; then
   echo "== browser test"
   bash tools/browser-test.sh build
