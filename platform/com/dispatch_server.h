@@ -1,12 +1,14 @@
 #pragma once
 
-#include <oaidl.h>
 #include <windows.h>
+
+#include <oaidl.h>
 
 #include <atomic>
 #include <vector>
 
 #include "platform/automation/dispatch.h"
+#include "platform/com/server_objects.h"
 
 namespace cab::com {
 
@@ -37,6 +39,7 @@ class DispatchServer final : public IDispatch {
     ~DispatchServer() = default;
 
     std::atomic<ULONG> refs_{1};
+    ServedObjectCount counted_;
     Ref<Dispatch> inner_;
     std::vector<GUID> alsoAnswers_;
 };

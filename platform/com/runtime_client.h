@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <unknwn.h>
 
 #include "platform/runtime/runtime_service.h"

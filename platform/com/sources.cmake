@@ -7,6 +7,9 @@ list(APPEND PLATFORM_SOURCES
   com/dispatch_server.cpp
   com/runtime_client.cpp
   com/system_classes.cpp
+  com/server_objects.cpp
+  com/error_info_bridge.cpp
+  com/registry_keys.cpp
 )
 
 # The runtime's interfaces, declared once in IDL: widl makes their C++ header and type library.

@@ -1,5 +1,8 @@
 // The system's class registry behind ours: a class that no factory of this process serves is made
 // by the system, in process, and handed to the page as the interface it asked for.
+
+#include <windows.h>
+
 #include <objbase.h>
 
 #include "platform/com/bstr.h"

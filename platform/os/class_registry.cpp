@@ -40,6 +40,13 @@ std::optional<std::string> ClassRegistry::progIdOf(const Guid& clsid) const {
     return it->second.progId;
 }
 
+HResult ClassRegistry::createFromOwnFactory(const Guid& clsid, const Guid& iid, void** out) {
+    if (!out) return hr::Pointer;
+    *out = nullptr;
+    auto it = classes_.find(clsid);
+    return it == classes_.end() ? hr::ClassNotRegistered : it->second.factory(iid, out);
+}
+
 HResult ClassRegistry::createInstance(const Guid& clsid, const Guid& iid, void** out) {
     if (!out) return hr::Pointer;
     *out = nullptr;

@@ -38,6 +38,9 @@ class ClassRegistry {
     // resolver returns; an injected failure of "ClassRegistry.CreateInstance" (first argument: the
     // CLSID text).
     [[nodiscard]] HResult createInstance(const Guid& clsid, const Guid& iid, void** out);
+    // The same from this process's own factories only, never the resolver or the system: how a class
+    // of ours that the system asks for is made (hr::ClassNotRegistered when there is none).
+    [[nodiscard]] HResult createFromOwnFactory(const Guid& clsid, const Guid& iid, void** out);
 
   private:
     struct Entry {

@@ -1,6 +1,6 @@
-#include "platform/os/code_page.h"
-
 #include <windows.h>
+
+#include "platform/os/code_page.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "platform/os/module_file.h"
-
 #include <windows.h>
+
+#include "platform/os/module_file.h"
 
 #include "platform/com/wide.h"
 

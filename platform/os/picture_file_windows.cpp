@@ -1,6 +1,7 @@
+#include <windows.h>
+
 #include <ocidl.h>
 #include <olectl.h>
-#include <windows.h>
 
 #include <cstring>
 

@@ -1,0 +1,187 @@
+#include "platform/servers/served_classes.h"
+
+#include <atomic>
+#include <new>
+
+#include "platform/com/dispatch_server.h"
+#include "platform/com/guid_bridge.h"
+#include "platform/com/server_objects.h"
+#include "platform/controls/alarm_info.h"
+#include "platform/controls/caption.h"
+#include "platform/controls/footer.h"
+#include "platform/controls/header.h"
+#include "platform/errorlog/error_log_ids.h"
+#include "platform/os/class_registry.h"
+#include "platform/runtime/runtime_service.h"
+#include "platform/runtime/variable_access.h"
+#include "platform/servers/runtime_servers.h"
+
+namespace cab::servers {
+namespace {
+
+// Ours from this process's own factories: asking the system here would come back to this class object.
+template <class T>
+HResult ownInstance(const Guid& clsid, const Guid& iid, Ref<T>& out) {
+    void* p = nullptr;
+    const HResult hr = os::ClassRegistry::instance().createFromOwnFactory(clsid, iid, &p);
+    out = hr.ok() ? Ref<T>::adopt(static_cast<T*>(p)) : Ref<T>();
+    return hr;
+}
+
+HRESULT makeServed(const ServedClass& served, REFIID iid, void** out) {
+    IUnknown* shell = nullptr;
+    switch (served.shell) {
+        case Shell::VariableAccess: {
+            Ref<rt::VariableAccess> ours;
+            if (const HResult hr = ownInstance(served.clsid, rt::IID_VariableAccess, ours); hr.failed())
+                return hr.code;
+            shell = serveVariableAccess(std::move(ours));
+            break;
+        }
+        case Shell::RuntimeService: {
+            Ref<rt::RuntimeService> ours;
+            if (const HResult hr = ownInstance(served.clsid, rt::IID_RuntimeService, ours); hr.failed())
+                return hr.code;
+            shell = serveRuntimeService(std::move(ours));
+            break;
+        }
+        case Shell::Dispatch: {
+            Ref<Dispatch> ours;
+            if (const HResult hr = ownInstance(served.clsid, IID_IDispatch, ours); hr.failed())
+                return hr.code;
+            std::vector<GUID> answers;
+            for (const Guid& g : served.interfaces) answers.push_back(com::toSystem(g));
+            shell = new com::DispatchServer(std::move(ours), std::move(answers));
+            break;
+        }
+    }
+    const HRESULT hr = shell->QueryInterface(iid, out);
+    shell->Release();
+    return hr;
+}
+
+class ClassObject final : public IClassFactory {
+  public:
+    explicit ClassObject(ServedClass served) : served_(std::move(served)) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid != ::IID_IUnknown && iid != ::IID_IClassFactory) return E_NOINTERFACE;
+        AddRef();
+        *out = static_cast<IClassFactory*>(this);
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        try {
+            return makeServed(served_, iid, out);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        } catch (...) {
+            return E_UNEXPECTED;
+        }
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+        if (lock)
+            ++com::serverLocks();
+        else if (com::serverLocks() > 0)
+            --com::serverLocks();
+        return S_OK;
+    }
+
+  private:
+    ~ClassObject() = default;
+    std::atomic<ULONG> refs_{1};
+    ServedClass served_;
+};
+
+}  // namespace
+
+const std::vector<ServedClass>& standInClasses() {
+    static const std::vector<ServedClass> classes{
+        {rt::CLSID_VariableAccess, "Runtime.VariableAccess", "VariableAccess", Shell::VariableAccess, {}},
+        {rt::CLSID_RuntimeService, "Runtime.RuntimeService", "RuntimeService", Shell::RuntimeService, {}},
+        {errlog::CLSID_ErrorLog,
+         errlog::ProgId_ErrorLog,
+         "ErrorLog",
+         Shell::Dispatch,
+         {errlog::IID_ErrorLog}},
+        {ctl::CLSID_Footer, ctl::ProgId_Footer, "Fußzeile", Shell::Dispatch, {}},
+        {ctl::CLSID_Header, ctl::ProgId_Header, "Header", Shell::Dispatch, {}},
+        {ctl::CLSID_Caption, ctl::ProgId_Caption, "VWSIndex", Shell::Dispatch, {}},
+        {ctl::CLSID_AlarmInfo, ctl::ProgId_AlarmInfo, "VWAlarmInfo", Shell::Dispatch, {}},
+    };
+    return classes;
+}
+
+IClassFactory* classObjectOf(const ServedClass& served) {
+    return new ClassObject(served);
+}
+
+HRESULT getClassObject(std::span<const ServedClass> classes, REFCLSID clsid, REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    for (const ServedClass& c : classes) {
+        if (com::toSystem(c.clsid) != clsid) continue;
+        try {
+            IClassFactory* object = classObjectOf(c);
+            const HRESULT hr = object->QueryInterface(iid, out);
+            object->Release();
+            return hr;
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+    }
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+std::vector<com::RegistryKey> registrationKeys(const ServedClass& served, const std::string& library) {
+    const std::string clsid = "CLSID\\" + served.clsid.toString();
+    return {
+        {clsid, {{"", served.name}}},
+        {clsid + "\\InprocServer32", {{"", library}, {"ThreadingModel", std::string("Apartment")}}},
+        {clsid + "\\ProgID", {{"", served.progId}}},
+        {served.progId, {{"", served.name}}},
+        {served.progId + "\\CLSID", {{"", served.clsid.toString()}}},
+    };
+}
+
+std::vector<std::string> registrationTrees(const ServedClass& served) {
+    return {"CLSID\\" + served.clsid.toString(), served.progId};
+}
+
+InProcessClasses::~InProcessClasses() {
+    revoke();
+}
+
+HResult InProcessClasses::serve(std::span<const ServedClass> classes) {
+    for (const ServedClass& c : classes) {
+        IClassFactory* object = classObjectOf(c);
+        DWORD cookie = 0;
+        const HRESULT hr = CoRegisterClassObject(com::toSystem(c.clsid), object, CLSCTX_INPROC_SERVER,
+                                                 REGCLS_MULTIPLEUSE, &cookie);
+        object->Release();
+        if (FAILED(hr)) {
+            revoke();
+            return HResult{static_cast<std::int32_t>(hr)};
+        }
+        cookies_.push_back(cookie);
+    }
+    return hr::Ok;
+}
+
+void InProcessClasses::revoke() {
+    for (DWORD cookie : cookies_) CoRevokeClassObject(cookie);
+    cookies_.clear();
+}
+
+}  // namespace cab::servers
