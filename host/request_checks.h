@@ -75,7 +75,4 @@ class RequestFields {
     nlohmann::json object_;
 };
 
-// The characters of a UTF-8 text (bytes that do not continue a character).
-[[nodiscard]] std::size_t characterCount(std::string_view utf8);
-
 }  // namespace cab::host

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "host/page_view.h"
+#include "platform/automation/probe.h"
 #include "platform/controls/alarm_info.h"
 #include "platform/controls/footer.h"
 #include "platform/controls/header.h"
@@ -15,7 +16,7 @@
 #include "platform/os/message_box.h"
 #include "platform/os/picture_loader.h"
 #include "platform/os/screen_metrics.h"
-#include "platform/probe/probe.h"
+#include "platform/text/hex.h"
 
 namespace cab::host {
 namespace {
@@ -31,14 +32,6 @@ std::vector<const char*> screenContext(std::int16_t screen) {
     if (screen == 1101) return {"Ch-1.intern<.hilfe_fehler>", "Ch-1.intern<.aktuelle_maschine>"};
     if (screen == 1102) return {"Ch-1.intern<.bildname>"};
     return {};
-}
-
-std::string hex(std::int32_t code) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string s = "0x";
-    for (int shift = 28; shift >= 0; shift -= 4)
-        s += digits[(static_cast<std::uint32_t>(code) >> shift) & 15];
-    return s;
 }
 
 Reply pngOf(const os::Picture& picture) {
@@ -144,7 +137,8 @@ Reply Simulator::startPage() {
     Ref<fw::UserControl> page;
     if (const HResult hr = station_.createPage(page); hr.failed()) {
         const std::string why = os::lastResolverError();
-        pageError_ = "the page cannot be created (" + hex(hr.code) + ")" + (why.empty() ? "" : ": " + why);
+        pageError_ = "the page cannot be created (" + hexNumber(static_cast<std::uint32_t>(hr.code), 8) +
+                     ")" + (why.empty() ? "" : ": " + why);
         log(events_, {{"atMs", wallClockMs()}, {"what", pageError_}});
         markChanged();
         return Reply::error(500, pageError_);

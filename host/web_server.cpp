@@ -13,6 +13,7 @@
 #include "host/text_table.h"
 #include "host/ui_bridge.h"
 #include "host/web_assets.h"
+#include "platform/text/utf8.h"
 
 namespace cab::host {
 namespace {
@@ -165,7 +166,7 @@ void WebServer::Impl::routes() {
     server.Get("/api/picture", [this](const httplib::Request& req, httplib::Response& res) {
         if (!req.has_param("name")) return send(res, Reply::error(400, "the parameter 'name' is missing"));
         const std::string name = req.get_param_value("name");
-        if (characterCount(name) > MaxTextCharacters)
+        if (countCharacters(name) > MaxTextCharacters)
             return send(res, Reply::error(400, "the picture name is longer than 256 characters"));
         send(res, cachedPicture("name:" + name, [name](Simulator& s) { return s.pictureNamed(name); }));
     });

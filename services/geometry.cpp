@@ -5,8 +5,8 @@
 
 #include "platform/automation/coerce.h"
 #include "platform/automation/late_binding.h"
-#include "platform/automation/text.h"
 #include "platform/os/screen_metrics.h"
+#include "platform/text/letter_case.h"
 #include "services/guard.h"
 #include "services/module_state.h"
 #include "services/runtime_access.h"

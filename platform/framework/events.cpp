@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/automation/failure.h"
-#include "platform/probe/probe.h"
+#include "platform/automation/probe.h"
 
 namespace cab::fw {
 namespace {

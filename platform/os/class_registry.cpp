@@ -1,7 +1,7 @@
 #include "platform/os/class_registry.h"
 
+#include "platform/automation/probe.h"
 #include "platform/automation/variant.h"
-#include "platform/probe/probe.h"
 
 namespace cab::os {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/probe/probe.h"
+#include "platform/automation/probe.h"
 
 namespace cab::os {
 namespace {

@@ -3,12 +3,11 @@ list(APPEND PLATFORM_SOURCES
   os/screen_metrics.cpp
   os/message_box.cpp
   os/module_file.cpp
+  os/byte_io.cpp
 )
 
 # The profile (INI) reader
 list(APPEND PLATFORM_SOURCES
-  os/utf8.cpp
-  os/letter_case.cpp
   os/code_page.cpp
   os/regular_file.cpp
   os/profile_parser.cpp

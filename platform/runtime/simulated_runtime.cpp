@@ -6,11 +6,12 @@
 #include "platform/automation/conversion.h"
 #include "platform/automation/error_info.h"
 #include "platform/automation/late_binding.h"
+#include "platform/automation/probe.h"
 #include "platform/automation/table_dispatch.h"
 #include "platform/os/class_registry.h"
-#include "platform/probe/probe.h"
 #include "platform/runtime/runtime_service.h"
 #include "platform/runtime/variable_access.h"
+#include "platform/text/letter_case.h"
 
 namespace cab::rt {
 
@@ -64,13 +65,6 @@ void record(std::string_view component, std::string_view member, std::initialize
     if (result && outcome.ok()) r.result = recordArg(*result);
     if (outcome.failed()) r.failure = failureOf(outcome, nullptr, member).number;
     probe.record(std::move(r));
-}
-
-bool equalsFolded(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-               return up(x) == up(y);
-           });
 }
 
 // Late-bound entries of both runtime objects, for clients that call them by name.
@@ -144,8 +138,8 @@ class SimVariableAccess final : public VariableAccess {
         return id == SetValueId || id == GetValueId ? hr::BadParamCount : hr::MemberNotFound;
     }
     HResult idOfName(std::string_view name, DispId& id) override {
-        if (equalsFolded(name, "SetValue")) return id = SetValueId, hr::Ok;
-        if (equalsFolded(name, "GetValue")) return id = GetValueId, hr::Ok;
+        if (equalIgnoringAsciiCase(name, "SetValue")) return id = SetValueId, hr::Ok;
+        if (equalIgnoringAsciiCase(name, "GetValue")) return id = GetValueId, hr::Ok;
         return hr::UnknownName;
     }
 };
@@ -245,7 +239,7 @@ class SimRuntimeService final : public RuntimeService {
             std::error_code ec;
             if (!fs::exists(next, ec) && fs::is_directory(resolved, ec)) {
                 for (const auto& entry : fs::directory_iterator(resolved, ec)) {
-                    if (equalsFolded(entry.path().filename().string(), part)) {
+                    if (equalIgnoringAsciiCase(entry.path().filename().string(), part)) {
                         next = entry.path();
                         break;
                     }
@@ -291,9 +285,9 @@ class SimRuntimeService final : public RuntimeService {
         return hr::MemberNotFound;
     }
     HResult idOfName(std::string_view name, DispId& id) override {
-        if (equalsFolded(name, "OpenScreen")) return id = OpenScreenId, hr::Ok;
-        if (equalsFolded(name, "QueryState")) return id = QueryStateId, hr::Ok;
-        if (equalsFolded(name, "MapPath")) return id = MapPathId, hr::Ok;
+        if (equalIgnoringAsciiCase(name, "OpenScreen")) return id = OpenScreenId, hr::Ok;
+        if (equalIgnoringAsciiCase(name, "QueryState")) return id = QueryStateId, hr::Ok;
+        if (equalIgnoringAsciiCase(name, "MapPath")) return id = MapPathId, hr::Ok;
         return hr::UnknownName;
     }
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text/utf8.h"
+
 namespace cab::host {
 namespace {
 
@@ -114,9 +116,9 @@ TEST(RequestFields, BodiesThatAreNotAnObject) {
 }
 
 TEST(RequestFields, CountsCharactersNotBytes) {
-    EXPECT_EQ(characterCount("abc"), 3u);
-    EXPECT_EQ(characterCount("Füller"), 6u);
-    EXPECT_EQ(characterCount("خزانة"), 5u);
+    EXPECT_EQ(countCharacters("abc"), 3u);
+    EXPECT_EQ(countCharacters("Füller"), 6u);
+    EXPECT_EQ(countCharacters("خزانة"), 5u);
     const RequestFields f =
         RequestFields::parse("{\"t\": \"" + std::string(256 / 2, 'x') + std::string(128, 'x') + "\"}");
     EXPECT_EQ(f.text("t").size(), 256u);

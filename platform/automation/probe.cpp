@@ -1,4 +1,4 @@
-#include "platform/probe/probe.h"
+#include "platform/automation/probe.h"
 
 #include "platform/automation/late_binding.h"
 
