@@ -182,7 +182,7 @@ void Simulator::hookPage() {
         auto* source = static_cast<fw::EventSource*>(c.timer->queryInterface(fw::IID_EventSource));
         Ref<fw::EventSink> sink = makeRef<fw::EventSink>(
             "Simulator", std::vector<std::pair<DispId, fw::EventSink::Handler>>{
-                             {fw::Timer::TimerEvent, [this](Arguments) { onTick(); }}});
+                             {fw::timer::TimerEvent, [this](Arguments) { onTick(); }}});
         std::uint32_t cookie = 0;
         if (source) (void)source->advise(Ref<Dispatch>(sink.get()), cookie);
     }

@@ -3,6 +3,11 @@
 #include <string_view>
 
 #include "platform/automation/variant.h"
+#include "platform/controls/alarm_info_ids.h"
+#include "platform/controls/caption_ids.h"
+#include "platform/controls/footer_ids.h"
+#include "platform/controls/header_ids.h"
+#include "platform/framework/timer_ids.h"
 #include "platform/os/byte_io.h"
 
 namespace cab::packaging {
@@ -39,22 +44,22 @@ std::vector<std::uint8_t> alarmInfoStream() {
 const std::vector<ChildDesign>& designLayout() {
     static const std::vector<ChildDesign> layout = {
         {"Fußzeile",
-         "TarvoFußzeile.Fußzeile",
+         ctl::ProgId_Footer,
          {0, 13740, 19200, 1620},
          {{"_extentx", Variant::i4(33867)}, {"_extenty", Variant::i4(2858)}},
          {}},
         {"Header",
-         "TarvoHeader.Header",
+         ctl::ProgId_Header,
          {0, 0, 19200, 1560},
          {{"_extentx", Variant::i4(33867)}, {"_extenty", Variant::i4(2752)}},
          {}},
         {"Timer",
-         "VB.Timer",
+         fw::ProgId_Timer,
          {705, 13335, 0, 0},
          {{"Interval", Variant::i4(1000)}, {"Enabled", Variant::boolean(false)}},
          {}},
-        {"Überschrift", "VWSLanguageLib.VWSIndex", {0, 1560, 16500, 680}, {}, captionStream()},
-        {"VWAlarmInfo", "VW4AlarmInfoLib.VWAlarmInfo", {135, 13305, 0, 0}, {}, alarmInfoStream()},
+        {"Überschrift", ctl::ProgId_Caption, {0, 1560, 16500, 680}, {}, captionStream()},
+        {"VWAlarmInfo", ctl::ProgId_AlarmInfo, {135, 13305, 0, 0}, {}, alarmInfoStream()},
     };
     return layout;
 }
