@@ -12,7 +12,7 @@ namespace {
 
 template <class T>
 T converted(Converted<T> c) {
-    if (!c.ok()) throw DispatchError{c.error == err::Overflow ? hr::Overflow : hr::TypeMismatch, {}};
+    if (!c.ok()) throw DispatchError{hresultForConversion(c.error), {}};
     return std::move(c.value);
 }
 
@@ -82,8 +82,7 @@ HResult TableDispatch::invoke(DispId id, InvokeKind kind, std::span<Variant> arg
             outcome = e.hr;
             if (excep && !e.description.empty()) {
                 outcome = hr::Exception;
-                const bool control = (static_cast<std::uint32_t>(e.hr.code) & 0xFFFF0000u) == 0x800A0000u;
-                excep->code = control ? (e.hr.code & 0xFFFF) : e.hr.code;
+                excep->code = carriesError(e.hr) ? (e.hr.code & 0xFFFF) : e.hr.code;
                 excep->description = e.description;
                 excep->source = source_;
             }

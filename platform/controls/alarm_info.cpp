@@ -91,7 +91,7 @@ Ref<Dispatch> AlarmInfo::raiseGetAlarmSymbol(const std::string& symbol) {
 
 void AlarmInfo::raiseEndOfTestMode() {
     Ref<AlarmInfo> keep(this);
-    events_.raise(alarminfo::EndOfTestMode, {});
+    events_.raise(alarminfo::EndOfTestMode);
 }
 
 void registerAlarmInfo() {

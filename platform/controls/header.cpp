@@ -23,14 +23,14 @@ void Header::raiseEventsPresent() {
     Ref<Header> keep(this);
     eventsPresent_ = true;
     if (changed_) changed_();
-    events_.raise(header::EreignisVorhanden, {});
+    events_.raise(header::EreignisVorhanden);
 }
 
 void Header::raiseEventsGone() {
     Ref<Header> keep(this);
     eventsPresent_ = false;
     if (changed_) changed_();
-    events_.raise(header::EreignisNichtVorhanden, {});
+    events_.raise(header::EreignisNichtVorhanden);
 }
 
 void Header::raiseHighAlarm(std::int16_t alarm, std::int16_t machine) {

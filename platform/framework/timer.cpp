@@ -49,7 +49,7 @@ void Timer::reschedule() {
         timerId_ = loop_->startTimer(interval_, [this] {
             // The sink may release the page, and the page this timer.
             Ref<Timer> keep(this);
-            sinks_.raise(timer::TimerEvent, {});
+            sinks_.raise(timer::TimerEvent);
         });
     }
 }
@@ -75,13 +75,4 @@ void Timer::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments ar
     }
 }
 
-}  // namespace cab::fw
-
-#include "platform/os/class_registry.h"
-
-namespace cab::fw {
-void registerStandardControls() {
-    os::ClassRegistry::instance().registerFactory(CLSID_Timer, ProgId_Timer,
-                                                  os::factoryOf<Timer>([] { return makeRef<Timer>(); }));
-}
 }  // namespace cab::fw

@@ -41,8 +41,3 @@ class Timer final : public TableDispatch, public EventSource, public SitedContro
 };
 
 }  // namespace cab::fw
-
-namespace cab::fw {
-// Makes the standard timer creatable by its ProgID, as the framework's own controls are.
-void registerStandardControls();
-}  // namespace cab::fw

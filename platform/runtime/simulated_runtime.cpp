@@ -119,7 +119,7 @@ class SimVariableAccess final : public VariableAccess {
         if (it == store.variables.end())
             return failWithInfo(hr::InvalidArg, "Unknown process variable '" + std::string(name) + "'");
         auto converted = changeType(value, it->second.type());
-        if (!converted.ok()) return converted.error == 6 ? hr::Overflow : hr::TypeMismatch;
+        if (!converted.ok()) return hresultForConversion(converted.error);
         it->second = converted.value;
         if (byPage) store.writes.push_back(VariableWrite{std::string(name), value.type(), converted.value});
         return hr::Ok;
