@@ -47,23 +47,6 @@ json arrayOf(const std::deque<json>& entries) {
     return json(std::vector<json>(entries.begin(), entries.end()));
 }
 
-Variant variantOf(const json& value) {
-    if (value.is_boolean()) return Variant::boolean(value.get<bool>());
-    if (value.is_number_integer()) {
-        // Whole numbers beyond 32 bits go on as doubles, so that the runtime's conversion judges them.
-        if (value.is_number_unsigned()) {
-            const auto u = value.get<std::uint64_t>();
-            return u <= INT32_MAX ? Variant::i4(static_cast<std::int32_t>(u))
-                                  : Variant::r8(static_cast<double>(u));
-        }
-        const auto n = value.get<std::int64_t>();
-        return n >= INT32_MIN && n <= INT32_MAX ? Variant::i4(static_cast<std::int32_t>(n))
-                                                : Variant::r8(static_cast<double>(n));
-    }
-    if (value.is_number()) return Variant::r8(value.get<double>());
-    return Variant::text(value.get<std::string>());
-}
-
 }  // namespace
 
 std::int64_t wallClockMs() {
@@ -318,12 +301,12 @@ Reply Simulator::raiseEndOfTestMode() {
 
 // --- the station's state
 
-Reply Simulator::setVariable(const std::string& name, const nlohmann::json& value) {
+Reply Simulator::setVariable(const std::string& name, const Variant& value) {
     rt::SimulatedRuntime& runtime = station_.runtime;
     const auto current = runtime.value(name);
     if (!current) return Reply::error(404, "there is no process variable '" + name + "'");
     const std::string type = variableTypeName(current->type());
-    const HResult hr = runtime.assign(name, variantOf(value));
+    const HResult hr = runtime.assign(name, value);
     if (hr == hr::Overflow)
         return Reply::error(400, "the value is out of the range of " + name + ", of type " + type);
     if (hr.failed()) return Reply::error(400, "the value does not convert to " + name + "'s type, " + type);

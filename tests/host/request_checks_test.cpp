@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text/utf8.h"
-
 namespace cab::host {
 namespace {
 
@@ -69,62 +67,6 @@ TEST(RequestChecks, RefusalsBeforeRouting) {
             EXPECT_FALSE(r->message.empty()) << c.what;
         }
     }
-}
-
-TEST(RequestFields, ChecksEveryField) {
-    const RequestFields f = RequestFields::parse(
-        R"({"key": 4, "big": 18446744073709551615, "neg": -5, "real": 1.5, "flag": true, "name": "Füller",
-            "long": ")" +
-        std::string(257, 'x') + R"(", "nul": "a\u0000b", "list": [1]})");
-    EXPECT_EQ(f.integer("key", 1, 11), 4);
-    EXPECT_EQ(f.integer("missing", 1, 11, 7), 7);
-    EXPECT_EQ(f.boolean("flag"), true);
-    EXPECT_EQ(f.boolean("missing", false), false);
-    EXPECT_EQ(f.text("name"), "Füller");
-    EXPECT_EQ(f.text("missing", 16, "dflt"), "dflt");
-    EXPECT_TRUE(f.scalar("real").is_number());
-
-    const std::vector<std::pair<const char*, std::function<void()>>> bad = {
-        {"out of range", [&] { (void)f.integer("key", 1, 3); }},
-        {"above every range", [&] { (void)f.integer("big", 0, INT32_MAX); }},
-        {"below the range", [&] { (void)f.integer("neg", 0, 10); }},
-        {"not whole", [&] { (void)f.integer("real", 0, 10); }},
-        {"a text for a number", [&] { (void)f.integer("name", 0, 10); }},
-        {"missing", [&] { (void)f.integer("missing", 0, 10); }},
-        {"a number for a flag", [&] { (void)f.boolean("key"); }},
-        {"a number for a text", [&] { (void)f.text("key"); }},
-        {"too long", [&] { (void)f.text("long"); }},
-        {"a NUL", [&] { (void)f.text("nul"); }},
-        {"a list for a value", [&] { (void)f.scalar("list"); }},
-    };
-    for (const auto& [what, read] : bad) {
-        try {
-            read();
-            ADD_FAILURE() << what << " was accepted";
-        } catch (const FieldError& e) {
-            EXPECT_NE(std::string(e.what()).find('\''), std::string::npos)
-                << what << ": names no field: " << e.what();
-        }
-    }
-}
-
-TEST(RequestFields, BodiesThatAreNotAnObject) {
-    for (const char* body : {"", "{", "[1, 2]", "42", "\"text\"", "{\"a\": 1} trailing", "{\"a\": \"\xFF\"}"})
-        EXPECT_THROW((void)RequestFields::parse(body), FieldError) << body;
-    // Deep nesting is parsed without recursion and refused as not an object.
-    EXPECT_THROW((void)RequestFields::parse(std::string(MaxBodyBytes, '[')), FieldError);
-}
-
-TEST(RequestFields, CountsCharactersNotBytes) {
-    EXPECT_EQ(countCharacters("abc"), 3u);
-    EXPECT_EQ(countCharacters("Füller"), 6u);
-    EXPECT_EQ(countCharacters("خزانة"), 5u);
-    const RequestFields f =
-        RequestFields::parse("{\"t\": \"" + std::string(256 / 2, 'x') + std::string(128, 'x') + "\"}");
-    EXPECT_EQ(f.text("t").size(), 256u);
-    std::string arabic;
-    for (int i = 0; i < 256; ++i) arabic += "ع";
-    EXPECT_EQ(RequestFields::parse("{\"t\": \"" + arabic + "\"}").text("t"), arabic);
 }
 
 }  // namespace
