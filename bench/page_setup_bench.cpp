@@ -13,7 +13,7 @@
 #include "packaging/page_factory.h"
 #include "platform/controls/register_controls.h"
 #include "platform/errorlog/error_log.h"
-#include "platform/framework/timer.h"
+#include "platform/framework/standard_controls.h"
 #include "platform/os/message_box.h"
 #include "platform/runtime/simulated_runtime.h"
 #include "platform/runtime/variables_file.h"

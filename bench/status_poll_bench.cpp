@@ -16,7 +16,7 @@
 #include "platform/controls/footer.h"
 #include "platform/controls/register_controls.h"
 #include "platform/errorlog/error_log.h"
-#include "platform/framework/timer.h"
+#include "platform/framework/standard_controls.h"
 #include "platform/os/class_registry.h"
 #include "platform/runtime/simulated_runtime.h"
 #include "services/runtime_access.h"

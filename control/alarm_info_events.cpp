@@ -1,7 +1,7 @@
 #include "control/cabinet.h"
 #include "platform/automation/late_binding.h"
-#include "platform/automation/text.h"
-#include "platform/os/utf8.h"
+#include "platform/text/letter_case.h"
+#include "platform/text/utf8.h"
 #include "services/guard.h"
 #include "services/picture_loading.h"
 
@@ -21,8 +21,8 @@ void Cabinet::VWAlarmInfo_GetAlarmSymbol(std::string SymbolName, Ref<Dispatch>& 
     Guard g{"VWAlarmInfo_GetAlarmSymbol"};
     // The kind of a symbol is the first of the name's last five characters: "xyzH.bmp" is an H symbol.
     g.run([&] {
-        const std::string_view tail = rightCharacters(SymbolName, 5);
-        if (upperCase(os::firstCharacters(tail, 1)) == "H") SymbolGesetzt = 1;
+        const std::string_view tail = lastCharacters(SymbolName, 5);
+        if (upperCase(firstCharacters(tail, 1)) == "H") SymbolGesetzt = 1;
     });
     g.run([&] { Symbol = MGlobal::LadeBild(SymbolName); });
 }

@@ -1,5 +1,6 @@
 #include "control/cabinet.h"
 #include "platform/automation/coerce.h"
+#include "platform/automation/whole_number.h"
 #include "services/guard.h"
 #include "services/runtime_access.h"
 
@@ -32,7 +33,7 @@ void Cabinet::Fußzeile_TasteClick(std::int16_t& Taste) {
                 g.run([&] { TestSchritt = 1; });
                 g.run([&] { setAlarmInfoTest(true); });
             } else if (TestSchritt < TestAnzahl) {
-                g.run([&] { TestSchritt = checkedInteger(std::int64_t{TestSchritt} + 1); });
+                g.run([&] { TestSchritt = Integer(Integer(TestSchritt) + 1); });
                 g.run([&] { setHeaderTest(true); });
                 g.run([&] { callNextTestStep(); });
             } else {

@@ -2,6 +2,7 @@
 #include "control/child_members.h"
 #include "platform/automation/coerce.h"
 #include "platform/automation/late_binding.h"
+#include "platform/automation/whole_number.h"
 #include "services/guard.h"
 #include "services/runtime_access.h"
 
@@ -17,13 +18,13 @@ void Cabinet::Timer_Timer() {
     Guard g{"Timer_Timer"};
 
     // Per run; the counts are one pair for every call, so a failed call leaves the previous ones.
-    std::int16_t firstSum = 0;
-    std::int16_t secondSum = 0;
-    std::int16_t lineFault = 0;
+    Integer firstSum = 0;
+    Integer secondSum = 0;
+    Integer lineFault = 0;
     bool key6Allowed = false;
     std::int32_t wanted = 0;
-    std::int32_t first = 0;
-    std::int32_t second = 0;
+    Long first = 0;
+    Long second = 0;
 
     // The footer as the page's own child, for this run: each call on it still fails on its own (91)
     // when the page has none.
@@ -51,16 +52,13 @@ void Cabinet::Timer_Timer() {
         });
     };
     auto addToSums = [&] {
-        g.run([&] { firstSum = checkedInteger(std::int64_t{firstSum} + first); });
-        g.run([&] { secondSum = checkedInteger(std::int64_t{secondSum} + second); });
+        g.run([&] { firstSum = firstSum + first; });
+        g.run([&] { secondSum = secondSum + second; });
     };
     auto testKey3 = [&] {
         if (g.holds([&] { return QueryState(0, 0, first, second); })) {
-            if (g.holds([&] {
-                    return checkedLong(std::int64_t{checkedLong(std::int64_t{first} + second)} -
-                                       SymbolGesetzt) > 0;
-                })) {
-                g.run([&] { TestAnzahl = checkedInteger(checkedLong(std::int64_t{first} + second)); });
+            if (g.holds([&] { return first + second - SymbolGesetzt > 0; })) {
+                g.run([&] { TestAnzahl = Integer(first + second); });
                 g.run([&] { switchKey(3, true); });
             } else {
                 g.run([&] { TestAnzahl = 0; });
@@ -99,26 +97,24 @@ void Cabinet::Timer_Timer() {
             read = true;
         });
         if (read && bits == 1) {
-            g.run([&] { firstSum = checkedInteger(std::int64_t{firstSum} + 1); });
+            g.run([&] { firstSum = firstSum + 1; });
             g.run([&] { lineFault = 1; });
         } else if (read && (bits == 2 || bits == 4)) {
-            g.run([&] { secondSum = checkedInteger(std::int64_t{secondSum} + 1); });
+            g.run([&] { secondSum = secondSum + 1; });
         }
     }
 
     // 5. Whether key 6 may be used.
     if (g.holds([&] { return QueryState(0, 2, first, second); })) {
-        g.run([&] {
-            key6Allowed = checkedLong(std::int64_t{first} - lineFault) > 0 && BdeManuellerStillstand;
-        });
+        g.run([&] { key6Allowed = first - lineFault > 0 && BdeManuellerStillstand; });
     }
 
     // 6. Key 10: what the line has beyond the groups counted above.
     g.run([&] { wanted = Grey; });
     if (g.holds([&] { return QueryState(0, 1, first, second); })) {
-        if (g.holds([&] { return checkedLong(std::int64_t{first} - firstSum) > 0; })) {
+        if (g.holds([&] { return first - firstSum > 0; })) {
             g.run([&] { wanted = Red; });
-        } else if (g.holds([&] { return checkedLong(std::int64_t{second} - secondSum) > 0; })) {
+        } else if (g.holds([&] { return second - secondSum > 0; })) {
             g.run([&] { wanted = Yellow; });
         }
     }

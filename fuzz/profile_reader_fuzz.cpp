@@ -10,7 +10,7 @@
 
 #include "platform/os/profile_parser.h"
 #include "platform/os/profile_reader.h"
-#include "platform/os/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace {
 

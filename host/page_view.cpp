@@ -9,6 +9,7 @@
 #include "platform/controls/header.h"
 #include "platform/framework/timer.h"
 #include "platform/os/screen_metrics.h"
+#include "platform/text/hex.h"
 
 namespace cab::host {
 namespace {
@@ -45,15 +46,13 @@ json pictureJson(Dispatch* d) {
 }
 
 std::string percentEncoded(std::string_view s) {
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : s) {
         if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
             out += static_cast<char>(c);
         } else {
             out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            appendHex(out, c, 2);
         }
     }
     return out;
@@ -156,13 +155,10 @@ std::string cssColour(std::int32_t colour) {
                 break;
         }
     }
-    static constexpr char hex[] = "0123456789abcdef";
-    const std::uint32_t rgb[3] = {bits & 0xFF, (bits >> 8) & 0xFF, (bits >> 16) & 0xFF};
+    // 0x00BBGGRR as #rrggbb.
+    const std::uint32_t rgb = ((bits & 0xFF) << 16) | (bits & 0xFF00) | ((bits >> 16) & 0xFF);
     std::string out = "#";
-    for (std::uint32_t c : rgb) {
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
+    appendHex(out, rgb, 6, HexCase::Lower);
     return out;
 }
 

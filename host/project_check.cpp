@@ -5,14 +5,14 @@
 #include <sstream>
 
 #include "platform/automation/conversion.h"
-#include "platform/automation/text.h"
 #include "platform/os/picture_loader.h"
 #include "platform/os/profile_cache.h"
 #include "platform/os/profile_parser.h"
 #include "platform/os/profile_reader.h"
 #include "platform/os/regular_file.h"
-#include "platform/os/utf8.h"
 #include "platform/runtime/simulated_runtime.h"
+#include "platform/text/letter_case.h"
+#include "platform/text/utf8.h"
 
 namespace cab::host {
 namespace {
@@ -115,7 +115,7 @@ class Checker {
     }
 
     void checkLength(const std::string& section, const std::string& key, std::string_view value) {
-        const std::size_t length = os::countCharacters(value);
+        const std::size_t length = countCharacters(value);
         if (length > LongestEntry)
             problem(
                 iniName_ + " [" + section + "] " + key,
@@ -136,7 +136,7 @@ class Checker {
             const auto value = entry(section, key);
             if (!value) continue;
             checkLength(section, key, *value);
-            const std::string upper = upperCase(os::firstCharacters(*value, LongestEntry));
+            const std::string upper = upperCase(firstCharacters(*value, LongestEntry));
             if (upper != "TRUE" && upper != "FALSE")
                 problem(
                     iniName_ + " [" + section + "] " + key,
@@ -155,7 +155,7 @@ class Checker {
 
     bool offered(int machine, int k) const {
         const auto value = entry("Machine" + std::to_string(machine), "F" + std::to_string(k));
-        return value && upperCase(os::firstCharacters(*value, LongestEntry)) == "TRUE";
+        return value && upperCase(firstCharacters(*value, LongestEntry)) == "TRUE";
     }
 
     PagePlan plan(int machine, int resolution) {
@@ -172,8 +172,7 @@ class Checker {
                 key.offered = true;
                 if (!(k == 6 && !manualStandstill_)) {
                     const auto name = entry("Footer", "F" + std::to_string(k));
-                    key.picture =
-                        name ? std::string(os::firstCharacters(*name, LongestEntry)) : std::string();
+                    key.picture = name ? std::string(firstCharacters(*name, LongestEntry)) : std::string();
                     if (!name || name->empty())
                         problem(iniName_ + " [Footer] F" + std::to_string(k),
                                 "missing, but machine " + std::to_string(machine) + " offers key " +

@@ -1,19 +1,18 @@
 #include "host/regsvr_command.h"
 
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "platform/os/library_loader.h"
 #include "platform/os/registry_file.h"
+#include "platform/text/hex.h"
 
 namespace cab::host {
 namespace {
 
 std::string describe(HResult hr) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr.code));
+    const std::string code = hexNumber(static_cast<std::uint32_t>(hr.code), 8);
     const char* meaning = nullptr;
     if (hr == hr::ReadRegistryDb)
         meaning = "the registry file cannot be read or is malformed";
@@ -27,7 +26,7 @@ std::string describe(HResult hr) {
         meaning = "the library lacks the entry point";
     else if (hr == hr::OutOfMemory)
         meaning = "out of memory";
-    return meaning ? std::string(code) + " (" + meaning + ")" : std::string(code);
+    return meaning ? code + " (" + meaning + ")" : code;
 }
 
 }  // namespace

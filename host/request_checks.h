@@ -2,11 +2,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace cab::host {
 
@@ -42,40 +39,5 @@ inline constexpr std::size_t MaxTextCharacters = 256;
 // Why a request is refused before it is routed: a foreign Host on any request; on a POST a foreign
 // Origin, a cross-site or same-site fetch, or a body that is not JSON. nullopt lets it through.
 [[nodiscard]] std::optional<Refusal> refusal(const RequestFacts& facts, const ServerAddress& address);
-
-// A field of a request body that is missing, of the wrong type or out of range.
-struct FieldError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// Reads a request's JSON object field by field, each checked; a bad field throws FieldError naming it.
-class RequestFields {
-  public:
-    // The body as a JSON object; a body that does not parse, or is not an object, throws FieldError.
-    static RequestFields parse(std::string_view body);
-
-    [[nodiscard]] bool has(std::string_view name) const;
-    [[nodiscard]] std::int64_t integer(std::string_view name, std::int64_t min, std::int64_t max) const;
-    [[nodiscard]] std::int64_t integer(std::string_view name, std::int64_t min, std::int64_t max,
-                                       std::int64_t fallback) const;
-    [[nodiscard]] bool boolean(std::string_view name) const;
-    [[nodiscard]] bool boolean(std::string_view name, bool fallback) const;
-    // A text of at most `maxCharacters` characters, with no NUL in it.
-    [[nodiscard]] std::string text(std::string_view name,
-                                   std::size_t maxCharacters = MaxTextCharacters) const;
-    [[nodiscard]] std::string text(std::string_view name, std::size_t maxCharacters,
-                                   std::string fallback) const;
-    // A value that must be a number, a boolean or a text (a process variable's new value).
-    [[nodiscard]] const nlohmann::json& scalar(std::string_view name) const;
-
-  private:
-    explicit RequestFields(nlohmann::json object) : object_(std::move(object)) {}
-    [[nodiscard]] const nlohmann::json& required(std::string_view name) const;
-
-    nlohmann::json object_;
-};
-
-// The characters of a UTF-8 text (bytes that do not continue a character).
-[[nodiscard]] std::size_t characterCount(std::string_view utf8);
 
 }  // namespace cab::host

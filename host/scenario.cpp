@@ -1,137 +1,24 @@
 #include "host/scenario.h"
 
-#include <fstream>
-#include <limits>
-#include <set>
-#include <sstream>
+#include <cstdint>
 
 #include <nlohmann/json.hpp>
+
+#include "host/json_fields.h"
+#include "platform/os/regular_file.h"
 
 namespace cab::host {
 namespace {
 
 using nlohmann::json;
 
-// Raised while checking; caught at the top with the place where it happened.
-struct Invalid {
-    std::string message;
-};
-
-class Fields {
-  public:
-    Fields(const json& object, std::string where) : object_(object), where_(std::move(where)) {
-        if (!object_.is_object()) throw Invalid{where_ + ": must be an object"};
-    }
-
-    // Refuses any field that was not read: a misspelt field is a mistake, not a default.
-    void noOthers(std::initializer_list<const char*> known) const {
-        std::set<std::string> names(known.begin(), known.end());
-        for (const auto& [name, value] : object_.items())
-            if (!names.count(name)) throw Invalid{where_ + ": unknown field '" + name + "'"};
-    }
-
-    [[nodiscard]] bool has(const char* name) const { return object_.contains(name); }
-
-    template <class T>
-    T integer(const char* name, std::int64_t low, std::int64_t high,
-              std::optional<T> fallback = std::nullopt) const {
-        if (!object_.contains(name)) {
-            if (fallback) return *fallback;
-            throw Invalid{where_ + ": field '" + name + "' is missing"};
-        }
-        const json& v = object_.at(name);
-        if (!v.is_number_integer() || v.get<std::int64_t>() < low || v.get<std::int64_t>() > high)
-            throw Invalid{where_ + ": field '" + name + "' must be a whole number from " +
-                          std::to_string(low) + " to " + std::to_string(high)};
-        return static_cast<T>(v.get<std::int64_t>());
-    }
-
-    [[nodiscard]] float number(const char* name, double low, double high) const {
-        const json* v = find(name);
-        if (!v->is_number() || v->get<double>() < low || v->get<double>() > high)
-            throw Invalid{where_ + ": field '" + name + "' must be a number from " + std::to_string(low) +
-                          " to " + std::to_string(high)};
-        return static_cast<float>(v->get<double>());
-    }
-
-    [[nodiscard]] std::string text(const char* name,
-                                   std::optional<std::string> fallback = std::nullopt) const {
-        if (!object_.contains(name) && fallback) return *fallback;
-        const json* v = find(name);
-        if (!v->is_string() || v->get<std::string>().size() > 1024)
-            throw Invalid{where_ + ": field '" + name + "' must be a text of at most 1024 bytes"};
-        return v->get<std::string>();
-    }
-
-    [[nodiscard]] bool boolean(const char* name, bool fallback) const {
-        if (!object_.contains(name)) return fallback;
-        const json& v = object_.at(name);
-        if (!v.is_boolean()) throw Invalid{where_ + ": field '" + name + "' must be true or false"};
-        return v.get<bool>();
-    }
-
-    [[nodiscard]] const json& raw(const char* name) const { return *find(name); }
-    [[nodiscard]] const std::string& where() const { return where_; }
-
-  private:
-    const json* find(const char* name) const {
-        if (!object_.contains(name)) throw Invalid{where_ + ": field '" + name + "' is missing"};
-        return &object_.at(name);
-    }
-
-    const json& object_;
-    std::string where_;
-};
-
-// A process variable's value as the scenario writes it: a JSON number, text or truth value, or
-// {"type": "I2", "value": ...} to give the automation type exactly.
-Variant valueOf(const json& v, const std::string& where) {
-    if (v.is_boolean()) return Variant::boolean(v.get<bool>());
-    if (v.is_string()) {
-        if (v.get<std::string>().size() > 1024) throw Invalid{where + ": the text is longer than 1024 bytes"};
-        return Variant::text(v.get<std::string>());
-    }
-    if (v.is_number_integer()) {
-        const auto n = v.get<std::int64_t>();
-        if (n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max())
-            return n >= -32768 && n <= 32767 ? Variant::i2(static_cast<std::int16_t>(n))
-                                             : Variant::i4(static_cast<std::int32_t>(n));
-        return Variant::r8(static_cast<double>(n));
-    }
-    if (v.is_number()) return Variant::r8(v.get<double>());
-    if (v.is_null()) return Variant::null();
-    if (v.is_object()) {
-        Fields f(v, where);
-        f.noOthers({"type", "value"});
-        const std::string type = f.text("type");
-        const json& value = f.raw("value");
-        auto need = [&](bool ok) {
-            if (!ok) throw Invalid{where + ": the value does not fit the type " + type};
-        };
-        if (type == "EMPTY") return Variant();
-        if (type == "NULL") return Variant::null();
-        if (type == "BSTR") return need(value.is_string()), Variant::text(value.get<std::string>());
-        if (type == "BOOL") return need(value.is_boolean()), Variant::boolean(value.get<bool>());
-        if (type == "R8") return need(value.is_number()), Variant::r8(value.get<double>());
-        if (type == "R4") return need(value.is_number()), Variant::r4(value.get<float>());
-        auto whole = [&](std::int64_t low, std::int64_t high) {
-            need(value.is_number_integer() && value.get<std::int64_t>() >= low &&
-                 value.get<std::int64_t>() <= high);
-            return value.get<std::int64_t>();
-        };
-        if (type == "I2") return Variant::i2(static_cast<std::int16_t>(whole(-32768, 32767)));
-        if (type == "I4") return Variant::i4(static_cast<std::int32_t>(whole(INT32_MIN, INT32_MAX)));
-        if (type == "UI1") return Variant::ui1(static_cast<std::uint8_t>(whole(0, 255)));
-        throw Invalid{where + ": unknown type '" + type + "' (EMPTY, NULL, I2, I4, UI1, BOOL, R4, R8, BSTR)"};
-    }
-    throw Invalid{where + ": a value must be a number, a text, true or false, null or {\"type\", \"value\"}"};
-}
+constexpr std::size_t MaxScenarioText = 1024;
+constexpr std::uint64_t MaxScenarioBytes = 16u << 20;
 
 Step parseStep(const json& j, const std::string& where) {
-    Fields f(j, where);
-    const std::string what = f.text("do");
+    const std::string what = JsonFields(j, where, MaxScenarioText).text("do");
     const std::string at = where + " (" + what + ")";
-    Fields s(j, at);
+    const JsonFields s(j, at, MaxScenarioText);
     if (what == "create") return s.noOthers({"do"}), step::Create{};
     if (what == "show") return s.noOthers({"do"}), step::Show{};
     if (what == "paint") return s.noOthers({"do"}), step::Paint{};
@@ -142,14 +29,15 @@ Step parseStep(const json& j, const std::string& where) {
     }
     if (what == "set") {
         s.noOthers({"do", "variable", "value"});
-        return step::Set{s.text("variable"), valueOf(s.raw("value"), at + ": field 'value'")};
+        return step::Set{s.text("variable"), s.value("value")};
     }
     if (what == "alarm") {
         s.noOthers({"do", "group", "kind", "first", "second", "valid"});
-        return step::Alarm{
-            s.integer<std::int16_t>("group", -32768, 32767), s.integer<std::int16_t>("kind", -32768, 32767),
-            s.integer<std::int32_t>("first", INT32_MIN, INT32_MAX, 0),
-            s.integer<std::int32_t>("second", INT32_MIN, INT32_MAX, 0), s.boolean("valid", true)};
+        return step::Alarm{s.integer<std::int16_t>("group", INT16_MIN, INT16_MAX),
+                           s.integer<std::int16_t>("kind", INT16_MIN, INT16_MAX),
+                           s.integer<std::int32_t>("first", INT32_MIN, INT32_MAX, 0),
+                           s.integer<std::int32_t>("second", INT32_MIN, INT32_MAX, 0),
+                           s.boolean("valid", true)};
     }
     if (what == "press") {
         s.noOthers({"do", "key"});
@@ -157,15 +45,16 @@ Step parseStep(const json& j, const std::string& where) {
     }
     if (what == "resize") {
         s.noOthers({"do", "width", "height"});
-        return step::Resize{s.number("width", 0, 1e6), s.number("height", 0, 1e6)};
+        return step::Resize{static_cast<float>(s.number("width", 0, 1e6)),
+                            static_cast<float>(s.number("height", 0, 1e6))};
     }
     if (what == "fail") {
         s.noOthers({"do", "call", "number", "times", "argument"});
         step::Fail fail{s.text("call"), s.integer<std::int32_t>("number", INT32_MIN, INT32_MAX),
                         s.integer<int>("times", -1, 1000000, -1), std::nullopt};
-        if (fail.number == 0) throw Invalid{at + ": field 'number' must not be 0"};
+        if (fail.number == 0) throw FieldError(s.field("number") + " must not be 0");
         if (fail.call.find('.') == std::string::npos)
-            throw Invalid{at + ": field 'call' must read Component.Member"};
+            throw FieldError(s.field("call") + " must read Component.Member");
         if (s.has("argument")) fail.argument = s.text("argument");
         return fail;
     }
@@ -175,29 +64,29 @@ Step parseStep(const json& j, const std::string& where) {
         e.name = s.text("event");
         if (e.source == "Fußzeile" && e.name == "TasteClick") {
             s.noOthers({"do", "source", "event", "key"});
-            e.key = s.integer<std::int16_t>("key", -32768, 32767);
+            e.key = s.integer<std::int16_t>("key", INT16_MIN, INT16_MAX);
         } else if (e.source == "Header" &&
                    (e.name == "EreignisVorhanden" || e.name == "EreignisNichtVorhanden")) {
             s.noOthers({"do", "source", "event"});
         } else if (e.source == "Header" && e.name == "Highalarm") {
             s.noOthers({"do", "source", "event", "alarm", "machine"});
-            e.alarm = s.integer<std::int16_t>("alarm", -32768, 32767);
-            e.machine = s.integer<std::int16_t>("machine", -32768, 32767);
+            e.alarm = s.integer<std::int16_t>("alarm", INT16_MIN, INT16_MAX);
+            e.machine = s.integer<std::int16_t>("machine", INT16_MIN, INT16_MAX);
         } else if (e.source == "VWAlarmInfo" && (e.name == "GetParentInfo" || e.name == "EndOfTestMode")) {
             s.noOthers({"do", "source", "event"});
         } else if (e.source == "VWAlarmInfo" && e.name == "GetAlarmSymbol") {
             s.noOthers({"do", "source", "event", "symbol"});
             e.symbol = s.text("symbol");
         } else {
-            throw Invalid{
+            throw FieldError(
                 at + ": no event '" + e.name + "' of '" + e.source +
                 "' (Fußzeile: TasteClick; Header: EreignisVorhanden, EreignisNichtVorhanden, Highalarm; "
-                "VWAlarmInfo: GetParentInfo, GetAlarmSymbol, EndOfTestMode)"};
+                "VWAlarmInfo: GetParentInfo, GetAlarmSymbol, EndOfTestMode)");
         }
         return e;
     }
-    throw Invalid{
-        at + ": unknown step (create, show, tick, set, alarm, press, event, resize, paint, terminate, fail)"};
+    throw FieldError(
+        at + ": unknown step (create, show, tick, set, alarm, press, event, resize, paint, terminate, fail)");
 }
 
 // The order a page's life allows: nothing before create, nothing after terminate but a new create.
@@ -211,8 +100,8 @@ void checkOrder(const std::vector<Step>& steps, const std::string& file) {
             std::holds_alternative<step::Paint>(steps[i]) ||
             std::holds_alternative<step::Terminate>(steps[i]);
         const std::string where = file + ": step " + std::to_string(i + 1) + " (" + stepName(steps[i]) + ")";
-        if (create && alive) throw Invalid{where + ": the page exists already; terminate it first"};
-        if (needsPage && !alive) throw Invalid{where + ": there is no page; create it first"};
+        if (create && alive) throw FieldError(where + ": the page exists already; terminate it first");
+        if (needsPage && !alive) throw FieldError(where + ": there is no page; create it first");
         if (create) alive = true;
         if (std::holds_alternative<step::Terminate>(steps[i])) alive = false;
     }
@@ -235,7 +124,7 @@ std::optional<Scenario> parseScenario(std::string_view text, const std::filesyst
         return std::nullopt;
     }
     try {
-        Fields top(j, name);
+        const JsonFields top(j, name, MaxScenarioText);
         top.noOthers({"project", "variables", "steps"});
         Scenario s;
         if (top.has("project")) {
@@ -245,19 +134,20 @@ std::optional<Scenario> parseScenario(std::string_view text, const std::filesyst
         if (top.has("variables")) {
             const json& vars = top.raw("variables");
             if (!vars.is_object())
-                throw Invalid{name + ": field 'variables' must be an object of name: value"};
+                throw FieldError(top.field("variables") + " must be an object of name: value");
             for (const auto& [variable, value] : vars.items())
-                s.variables.emplace_back(variable, valueOf(value, name + ": variable '" + variable + "'"));
+                s.variables.emplace_back(
+                    variable, variantOf(value, name + ": variable '" + variable + "'", MaxScenarioText));
         }
         const json& steps = top.raw("steps");
-        if (!steps.is_array()) throw Invalid{name + ": field 'steps' must be a list"};
-        if (steps.size() > 100000) throw Invalid{name + ": more than 100000 steps"};
+        if (!steps.is_array()) throw FieldError(top.field("steps") + " must be a list");
+        if (steps.size() > 100000) throw FieldError(name + ": more than 100000 steps");
         for (std::size_t i = 0; i < steps.size(); ++i)
             s.steps.push_back(parseStep(steps[i], name + ": step " + std::to_string(i + 1)));
         checkOrder(s.steps, name);
         return s;
-    } catch (const Invalid& e) {
-        error.message = e.message;
+    } catch (const FieldError& e) {
+        error.message = e.what();
     } catch (const nlohmann::json::exception& e) {
         error.message = name + ": " + e.what();
     }
@@ -265,18 +155,14 @@ std::optional<Scenario> parseScenario(std::string_view text, const std::filesyst
 }
 
 std::optional<Scenario> readScenario(const std::filesystem::path& file, ScenarioError& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error.message = file.string() + ": cannot be read";
+    os::ReadFailure why;
+    const auto contents = os::readRegularFile(file.string(), MaxScenarioBytes, &why);
+    if (!contents) {
+        error.message = file.string() + (why.kind == os::ReadFailure::Kind::TooLarge ? ": larger than 16 MiB"
+                                                                                     : ": cannot be read");
         return std::nullopt;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (bytes.str().size() > (16u << 20)) {
-        error.message = file.string() + ": larger than 16 MiB";
-        return std::nullopt;
-    }
-    return parseScenario(bytes.str(), file, error);
+    return parseScenario(contents->bytes, file, error);
 }
 
 }  // namespace cab::host

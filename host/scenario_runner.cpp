@@ -6,13 +6,13 @@
 #include "host/station.h"
 #include "host/trace.h"
 #include "platform/automation/conversion.h"
+#include "platform/automation/probe.h"
 #include "platform/controls/alarm_info.h"
 #include "platform/controls/footer.h"
 #include "platform/controls/header.h"
 #include "platform/errorlog/error_log.h"
 #include "platform/os/library_loader.h"
 #include "platform/os/message_box.h"
-#include "platform/probe/probe.h"
 
 namespace cab::host {
 namespace {

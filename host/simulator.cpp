@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "host/page_view.h"
+#include "platform/automation/probe.h"
 #include "platform/controls/alarm_info.h"
 #include "platform/controls/footer.h"
 #include "platform/controls/header.h"
@@ -15,7 +16,7 @@
 #include "platform/os/message_box.h"
 #include "platform/os/picture_loader.h"
 #include "platform/os/screen_metrics.h"
-#include "platform/probe/probe.h"
+#include "platform/text/hex.h"
 
 namespace cab::host {
 namespace {
@@ -33,14 +34,6 @@ std::vector<const char*> screenContext(std::int16_t screen) {
     return {};
 }
 
-std::string hex(std::int32_t code) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string s = "0x";
-    for (int shift = 28; shift >= 0; shift -= 4)
-        s += digits[(static_cast<std::uint32_t>(code) >> shift) & 15];
-    return s;
-}
-
 Reply pngOf(const os::Picture& picture) {
     std::vector<std::uint8_t> png;
     if (picture.encodePng(png).failed()) return Reply::error(500, "the picture cannot be encoded");
@@ -52,23 +45,6 @@ Reply pngOf(const os::Picture& picture) {
 
 json arrayOf(const std::deque<json>& entries) {
     return json(std::vector<json>(entries.begin(), entries.end()));
-}
-
-Variant variantOf(const json& value) {
-    if (value.is_boolean()) return Variant::boolean(value.get<bool>());
-    if (value.is_number_integer()) {
-        // Whole numbers beyond 32 bits go on as doubles, so that the runtime's conversion judges them.
-        if (value.is_number_unsigned()) {
-            const auto u = value.get<std::uint64_t>();
-            return u <= INT32_MAX ? Variant::i4(static_cast<std::int32_t>(u))
-                                  : Variant::r8(static_cast<double>(u));
-        }
-        const auto n = value.get<std::int64_t>();
-        return n >= INT32_MIN && n <= INT32_MAX ? Variant::i4(static_cast<std::int32_t>(n))
-                                                : Variant::r8(static_cast<double>(n));
-    }
-    if (value.is_number()) return Variant::r8(value.get<double>());
-    return Variant::text(value.get<std::string>());
 }
 
 }  // namespace
@@ -144,7 +120,8 @@ Reply Simulator::startPage() {
     Ref<fw::UserControl> page;
     if (const HResult hr = station_.createPage(page); hr.failed()) {
         const std::string why = os::lastResolverError();
-        pageError_ = "the page cannot be created (" + hex(hr.code) + ")" + (why.empty() ? "" : ": " + why);
+        pageError_ = "the page cannot be created (" + hexNumber(static_cast<std::uint32_t>(hr.code), 8) +
+                     ")" + (why.empty() ? "" : ": " + why);
         log(events_, {{"atMs", wallClockMs()}, {"what", pageError_}});
         markChanged();
         return Reply::error(500, pageError_);
@@ -188,7 +165,7 @@ void Simulator::hookPage() {
         auto* source = static_cast<fw::EventSource*>(c.timer->queryInterface(fw::IID_EventSource));
         Ref<fw::EventSink> sink = makeRef<fw::EventSink>(
             "Simulator", std::vector<std::pair<DispId, fw::EventSink::Handler>>{
-                             {fw::Timer::TimerEvent, [this](Arguments) { onTick(); }}});
+                             {fw::timer::TimerEvent, [this](Arguments) { onTick(); }}});
         std::uint32_t cookie = 0;
         if (source) (void)source->advise(Ref<Dispatch>(sink.get()), cookie);
     }
@@ -324,12 +301,12 @@ Reply Simulator::raiseEndOfTestMode() {
 
 // --- the station's state
 
-Reply Simulator::setVariable(const std::string& name, const nlohmann::json& value) {
+Reply Simulator::setVariable(const std::string& name, const Variant& value) {
     rt::SimulatedRuntime& runtime = station_.runtime;
     const auto current = runtime.value(name);
     if (!current) return Reply::error(404, "there is no process variable '" + name + "'");
     const std::string type = variableTypeName(current->type());
-    const HResult hr = runtime.assign(name, variantOf(value));
+    const HResult hr = runtime.assign(name, value);
     if (hr == hr::Overflow)
         return Reply::error(400, "the value is out of the range of " + name + ", of type " + type);
     if (hr.failed()) return Reply::error(400, "the value does not convert to " + name + "'s type, " + type);

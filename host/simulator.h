@@ -50,7 +50,7 @@ class Simulator {
     Reply closeMessageBox(int id);
 
     // --- the station's state
-    Reply setVariable(const std::string& name, const nlohmann::json& value);
+    Reply setVariable(const std::string& name, const Variant& value);
     Reply addAlarm(Alarm alarm);
     Reply removeAlarm(int id);
     Reply clearAlarms();

@@ -6,7 +6,7 @@
 #include "packaging/class_ids.h"
 #include "platform/controls/register_controls.h"
 #include "platform/errorlog/error_log.h"
-#include "platform/framework/timer.h"
+#include "platform/framework/standard_controls.h"
 #include "platform/os/class_registry.h"
 #include "platform/os/library_loader.h"
 

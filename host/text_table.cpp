@@ -4,15 +4,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/text/blanks.h"
+
 namespace cab::host {
 namespace {
 
-std::string_view trimmed(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
+// A line's blanks, and the CR of a line that ended in CR LF.
+constexpr std::string_view LineBlanks = " \t\r";
 
 constexpr std::array<std::string_view, 3> languages = {"en", "de", "ar"};
 
@@ -24,17 +22,17 @@ TextTable TextTable::parse(std::string_view content) {
     if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
     while (!content.empty()) {
         const std::size_t end = content.find('\n');
-        std::string_view line = trimmed(content.substr(0, end));
+        std::string_view line = trimmed(content.substr(0, end), LineBlanks);
         content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
         if (line.empty() || line.front() == '#') continue;
         const std::size_t eq = line.find('=');
         const std::string_view key =
-            eq == std::string_view::npos ? std::string_view{} : trimmed(line.substr(0, eq));
+            eq == std::string_view::npos ? std::string_view{} : trimmed(line.substr(0, eq), LineBlanks);
         if (key.empty()) {
             ++table.skipped_;
             continue;
         }
-        table.texts_[std::string(key)] = std::string(trimmed(line.substr(eq + 1)));
+        table.texts_[std::string(key)] = std::string(trimmed(line.substr(eq + 1), LineBlanks));
     }
     return table;
 }

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "platform/automation/probe.h"
 #include "platform/errorlog/error_log.h"
-#include "platform/probe/probe.h"
 
 namespace cab::host {
 

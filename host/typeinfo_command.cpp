@@ -1,23 +1,17 @@
 #include "host/typeinfo_command.h"
 
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
 
-#include "platform/os/byte_writer.h"
+#include "platform/os/byte_io.h"
 #include "platform/os/resource_directory.h"
 #include "platform/os/type_library.h"
 #include "platform/os/version_info.h"
+#include "platform/text/hex.h"
 
 namespace cab::host {
 namespace {
-
-std::string hex(std::uint32_t v, int digits) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%0*X", digits, v);
-    return buf;
-}
 
 std::string resourceName(const os::Resource& r) {
     return r.type + " " + (r.name.empty() ? std::to_string(r.id) : r.name);
@@ -54,7 +48,7 @@ bool printTypeLibrary(const os::Resource& r, std::ostream& out, std::ostream& er
     }
     out << "type library " << lib->name << " \"" << lib->helpString << "\"\n";
     out << "  LIBID " << lib->libid.toString() << ", version " << lib->major << "." << lib->minor << ", lcid "
-        << hex(lib->lcid, 4) << ", " << os::sysKindName(lib->sysKind)
+        << hexNumber(lib->lcid, 4) << ", " << os::sysKindName(lib->sysKind)
         << ", flags: " << os::libraryFlagNames(lib->flags) << "\n";
     for (const os::TypeLibraryImport& i : lib->imports)
         out << "  imports " << i.file << " " << i.libid.toString() << " version " << i.major << "." << i.minor
@@ -106,7 +100,7 @@ bool printVersion(const os::Resource& r, std::ostream& out, std::ostream& err) {
     out << "version block\n";
     out << "  file version " << os::versionText(v->fileVersion) << ", product version "
         << os::versionText(v->productVersion) << ", file OS " << osName << ", file type " << typeName << "\n";
-    out << "  language " << hex(v->language, 4) << ", code page " << v->codePage << ", string table "
+    out << "  language " << hexNumber(v->language, 4) << ", code page " << v->codePage << ", string table "
         << v->tableName << "\n";
     for (const auto& [key, value] : v->strings) out << "    " << key << " = \"" << value << "\"\n";
     return true;

@@ -8,11 +8,13 @@
 #include <mutex>
 #include <thread>
 
+#include "host/json_fields.h"
 #include "host/simulator.h"
 #include "host/snapshot_hub.h"
 #include "host/text_table.h"
 #include "host/ui_bridge.h"
 #include "host/web_assets.h"
+#include "platform/text/utf8.h"
 
 namespace cab::host {
 namespace {
@@ -56,8 +58,8 @@ const char* statusMessage(int status) {
     }
 }
 
-std::int16_t int16Field(const RequestFields& f, const char* name) {
-    return static_cast<std::int16_t>(f.integer(name, INT16_MIN, INT16_MAX));
+std::int16_t int16Field(const JsonFields& f, const char* name) {
+    return f.integer<std::int16_t>(name, INT16_MIN, INT16_MAX);
 }
 
 }  // namespace
@@ -94,11 +96,11 @@ struct WebServer::Impl {
         return reply;
     }
 
-    void post(const std::string& path, std::function<Reply(const RequestFields&)> action) {
+    void post(const std::string& path, std::function<Reply(const JsonFields&)> action) {
         server.Post(path, [action = std::move(action)](const httplib::Request& req, httplib::Response& res) {
             Reply reply;
             try {
-                reply = action(RequestFields::parse(req.body));
+                reply = action(JsonFields::parse(req.body, MaxTextCharacters));
             } catch (const FieldError& e) {
                 reply = Reply::error(400, e.what());
             }
@@ -165,7 +167,7 @@ void WebServer::Impl::routes() {
     server.Get("/api/picture", [this](const httplib::Request& req, httplib::Response& res) {
         if (!req.has_param("name")) return send(res, Reply::error(400, "the parameter 'name' is missing"));
         const std::string name = req.get_param_value("name");
-        if (characterCount(name) > MaxTextCharacters)
+        if (countCharacters(name) > MaxTextCharacters)
             return send(res, Reply::error(400, "the picture name is longer than 256 characters"));
         send(res, cachedPicture("name:" + name, [name](Simulator& s) { return s.pictureNamed(name); }));
     });
@@ -177,11 +179,11 @@ void WebServer::Impl::routes() {
         send(res, cachedPicture("held:" + std::to_string(h), [h](Simulator& s) { return s.heldPicture(h); }));
     });
 
-    post("/api/key", [this](const RequestFields& f) {
+    post("/api/key", [this](const JsonFields& f) {
         const int key = static_cast<int>(f.integer("key", 1, 11));
         return onUi([key](Simulator& s) { return s.pressKey(key); });
     });
-    post("/api/header", [this](const RequestFields& f) {
+    post("/api/header", [this](const JsonFields& f) {
         const std::string event = f.text("event");
         HeaderEvent e;
         std::int16_t alarm = 0, machine = 0;
@@ -198,45 +200,45 @@ void WebServer::Impl::routes() {
         }
         return onUi([e, alarm, machine](Simulator& s) { return s.raiseHeader(e, alarm, machine); });
     });
-    post("/api/alarm-info", [this](const RequestFields& f) {
+    post("/api/alarm-info", [this](const JsonFields& f) {
         if (f.text("event") != "end-of-test-mode")
             throw FieldError("the field 'event' must be end-of-test-mode");
         return onUi([](Simulator& s) { return s.raiseEndOfTestMode(); });
     });
-    post("/api/variable", [this](const RequestFields& f) {
+    post("/api/variable", [this](const JsonFields& f) {
         const std::string name = f.text("name");
-        const json value = f.scalar("value");
+        const Variant value = f.value("value");
         return onUi([name, value](Simulator& s) { return s.setVariable(name, value); });
     });
     post("/api/restart",
-         [this](const RequestFields&) { return onUi([](Simulator& s) { return s.restart(); }); });
-    post("/api/language", [this](const RequestFields& f) {
+         [this](const JsonFields&) { return onUi([](Simulator& s) { return s.restart(); }); });
+    post("/api/language", [this](const JsonFields& f) {
         const std::string language = f.text("language");
         if (!knownLanguage(language)) throw FieldError("the field 'language' must be en, de or ar");
         return onUi([language](Simulator& s) { return s.setLanguage(language); });
     });
-    post("/api/alarms", [this](const RequestFields& f) {
+    post("/api/alarms", [this](const JsonFields& f) {
         Alarm a;
-        const auto group = groupFromName(f.text("group", 16, "machine"));
+        const auto group = groupFromName(f.text("group", "machine"));
         if (!group) throw FieldError("the field 'group' must be machine, conveyor or standstill");
         a.group = *group;
         // A machine's alarm names its machine; the conveyors' and the standstills' may.
         a.machine = static_cast<int>(a.group == AlarmGroup::Machine ? f.integer("machine", 1, 5)
                                                                     : f.integer("machine", 0, 5, 0));
-        const auto severity = severityFromName(f.text("severity", 16, "fault"));
+        const auto severity = severityFromName(f.text("severity", "fault"));
         if (!severity) throw FieldError("the field 'severity' must be fault or warning");
         a.severity = *severity;
-        a.symbol = f.text("symbol", MaxTextCharacters, "");
-        a.text = f.text("text", MaxTextCharacters, "");
+        a.symbol = f.text("symbol", "");
+        a.text = f.text("text", "");
         return onUi([a](Simulator& s) { return s.addAlarm(a); });
     });
-    post("/api/alarms/remove", [this](const RequestFields& f) {
+    post("/api/alarms/remove", [this](const JsonFields& f) {
         const int id = static_cast<int>(f.integer("id", 1, INT32_MAX));
         return onUi([id](Simulator& s) { return s.removeAlarm(id); });
     });
     post("/api/alarms/clear",
-         [this](const RequestFields&) { return onUi([](Simulator& s) { return s.clearAlarms(); }); });
-    post("/api/override", [this](const RequestFields& f) {
+         [this](const JsonFields&) { return onUi([](Simulator& s) { return s.clearAlarms(); }); });
+    post("/api/override", [this](const JsonFields& f) {
         const std::int16_t group = int16Field(f, "group"), kind = int16Field(f, "kind");
         rt::AlarmCounts c;
         c.first = static_cast<std::int32_t>(f.integer("first", INT32_MIN, INT32_MAX));
@@ -244,15 +246,15 @@ void WebServer::Impl::routes() {
         c.valid = f.boolean("valid", true);
         return onUi([group, kind, c](Simulator& s) { return s.setOverride(group, kind, c); });
     });
-    post("/api/override/clear", [this](const RequestFields& f) {
+    post("/api/override/clear", [this](const JsonFields& f) {
         const std::int16_t group = int16Field(f, "group"), kind = int16Field(f, "kind");
         return onUi([group, kind](Simulator& s) { return s.clearOverride(group, kind); });
     });
-    post("/api/clock", [this](const RequestFields& f) {
+    post("/api/clock", [this](const JsonFields& f) {
         const int seconds = static_cast<int>(f.integer("seconds", 1, 3600, 1));
         return onUi([seconds](Simulator& s) { return s.advanceClock(seconds); });
     });
-    post("/api/message-box/ok", [this](const RequestFields& f) {
+    post("/api/message-box/ok", [this](const JsonFields& f) {
         const int id = static_cast<int>(f.integer("id", 1, INT32_MAX));
         return onUi([id](Simulator& s) { return s.closeMessageBox(id); });
     });

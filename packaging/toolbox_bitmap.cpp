@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/os/byte_io.h"
+
 namespace cab::packaging {
 namespace {
 
@@ -29,42 +31,38 @@ Colour colourOf(char c) {
     }
 }
 
-void put(std::string& s, std::uint32_t v, int width) {
-    for (int i = 0; i < width; ++i) s += static_cast<char>(v >> (8 * i));
-}
-
 }  // namespace
 
 std::string toolboxBitmap() {
     constexpr std::uint32_t rowBytes = (ToolboxBitmapWidth * 3 + 3) / 4 * 4;
     constexpr std::uint32_t pixelBytes = rowBytes * ToolboxBitmapHeight;
     constexpr std::uint32_t headers = 14 + 40;
-    std::string s;
-    s += "BM";
-    put(s, headers + pixelBytes, 4);
-    put(s, 0, 4);
-    put(s, headers, 4);
-    put(s, 40, 4);
-    put(s, ToolboxBitmapWidth, 4);
-    put(s, ToolboxBitmapHeight, 4);  // positive: bottom row first
-    put(s, 1, 2);                    // planes
-    put(s, 24, 2);                   // bits per pixel
-    put(s, 0, 4);                    // no compression
-    put(s, pixelBytes, 4);
-    put(s, 2835, 4);  // 72 dots per inch, in dots per metre
-    put(s, 2835, 4);
-    put(s, 0, 4);
-    put(s, 0, 4);
+    os::ByteWriter w;
+    w.raw("BM");
+    w.u32(headers + pixelBytes);
+    w.u32(0);
+    w.u32(headers);
+    w.u32(40);
+    w.u32(ToolboxBitmapWidth);
+    w.u32(ToolboxBitmapHeight);  // positive: bottom row first
+    w.u16(1);                    // planes
+    w.u16(24);                   // bits per pixel
+    w.u32(0);                    // no compression
+    w.u32(pixelBytes);
+    w.u32(2835);  // 72 dots per inch, in dots per metre
+    w.u32(2835);
+    w.u32(0);
+    w.u32(0);
     for (int y = ToolboxBitmapHeight - 1; y >= 0; --y) {
         for (int x = 0; x < ToolboxBitmapWidth; ++x) {
             const Colour c = colourOf(Picture[y][x]);
-            s += static_cast<char>(c.b);
-            s += static_cast<char>(c.g);
-            s += static_cast<char>(c.r);
+            w.u8(c.b);
+            w.u8(c.g);
+            w.u8(c.r);
         }
-        for (std::uint32_t pad = ToolboxBitmapWidth * 3; pad < rowBytes; ++pad) s += '\0';
+        for (std::uint32_t pad = ToolboxBitmapWidth * 3; pad < rowBytes; ++pad) w.u8(0);
     }
-    return s;
+    return w.take();
 }
 
 }  // namespace cab::packaging

@@ -5,8 +5,9 @@
 
 #include "platform/automation/coerce.h"
 #include "platform/automation/late_binding.h"
-#include "platform/automation/text.h"
+#include "platform/automation/whole_number.h"
 #include "platform/os/screen_metrics.h"
+#include "platform/text/letter_case.h"
 #include "services/guard.h"
 #include "services/module_state.h"
 #include "services/runtime_access.h"
@@ -93,7 +94,7 @@ void PosObjekt(Ref<Dispatch>& Objekt, float& Hoehe, float& Links, float& Oben, f
         if (g.holds([&] { return m.Aufloesung != BasisBreite; })) {
             g.run([&] {
                 Schriftgroesse =
-                    checkedInteger(static_cast<std::int64_t>(std::floor(m.FaktorY * fontSize())));
+                    Integer::checked(static_cast<std::int64_t>(std::floor(m.FaktorY * fontSize())));
             });
             if (g.holds([&] { return Schriftgroesse < MinSchrift; }))
                 g.run([&] { Schriftgroesse = MinSchrift; });

@@ -1,9 +1,9 @@
 #include "services/ini_reading.h"
 
-#include "platform/automation/text.h"
 #include "platform/os/message_box.h"
 #include "platform/os/profile_reader.h"
-#include "platform/os/utf8.h"
+#include "platform/text/letter_case.h"
+#include "platform/text/utf8.h"
 #include "services/guard.h"
 #include "services/runtime_access.h"
 
@@ -46,7 +46,7 @@ std::string LoadIniString(std::string section, std::string key, std::string file
     std::string result;
     g.run([&] {
         result = std::string(
-            os::firstCharacters(e.text, static_cast<std::size_t>(std::max<std::int16_t>(e.count, 0))));
+            firstCharacters(e.text, static_cast<std::size_t>(std::max<std::int16_t>(e.count, 0))));
     });
     return result;
 }
@@ -57,8 +57,8 @@ bool LoadIniBoolean(std::string section, std::string key, std::string file, Vari
     const Entry e = readEntry(g, section, key, file, mapFile);
     std::string upper;
     g.run([&] {
-        upper = upperCase(
-            os::firstCharacters(e.text, static_cast<std::size_t>(std::max<std::int16_t>(e.count, 0))));
+        upper =
+            upperCase(firstCharacters(e.text, static_cast<std::size_t>(std::max<std::int16_t>(e.count, 0))));
     });
     const bool usable = (upper == "FALSE" || upper == "TRUE") && e.count != 0;
     if (!usable && reportMissing == VariantTrue) g.run([&] { reportMissingEntry(file, section, key); });

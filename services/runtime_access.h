@@ -6,6 +6,7 @@
 
 #include "platform/automation/late_binding.h"
 #include "platform/automation/variant.h"
+#include "platform/automation/whole_number.h"
 #include "platform/runtime/runtime_service.h"
 #include "platform/runtime/variable_access.h"
 #include "services/module_state.h"
@@ -30,9 +31,10 @@ inline rt::RuntimeService& runtimeService() {
 void SetValue(std::string_view name, const Variant& value);
 void OpenScreen(std::int16_t screen);
 // Fills `first` and `second` as the runtime does (left alone where it has nothing) and returns valid.
-inline bool QueryState(std::int16_t group, std::int16_t kind, std::int32_t& first, std::int32_t& second) {
+inline bool QueryState(std::int16_t group, std::int16_t kind, Long& first, Long& second) {
     VariantBool valid = VariantFalse;
-    throwIfFailed(runtimeService().QueryState(group, kind, &first, &second, &valid), "QueryState");
+    throwIfFailed(runtimeService().QueryState(group, kind, &first.storage(), &second.storage(), &valid),
+                  "QueryState");
     return valid != 0;
 }
 [[nodiscard]] std::string MapPath(std::string_view file);

@@ -43,16 +43,6 @@ inline std::string asText(const Variant& v) {
     return detail::orThrow(toText(v));
 }
 
-// 16-bit and 32-bit arithmetic of the page: a result outside the type's range fails with 6.
-inline std::int16_t checkedInteger(std::int64_t v) {
-    if (v < INT16_MIN || v > INT16_MAX) throw Failure::automation(err::Overflow);
-    return static_cast<std::int16_t>(v);
-}
-inline std::int32_t checkedLong(std::int64_t v) {
-    if (v < INT32_MIN || v > INT32_MAX) throw Failure::automation(err::Overflow);
-    return static_cast<std::int32_t>(v);
-}
-
 }  // namespace cab
 
 namespace cab {

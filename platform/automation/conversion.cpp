@@ -11,6 +11,9 @@
 #include <utility>
 
 #include "platform/automation/failure.h"
+#include "platform/text/blanks.h"
+#include "platform/text/hex.h"
+#include "platform/text/letter_case.h"
 
 namespace cab {
 namespace {
@@ -68,33 +71,8 @@ Converted<T> fromWhole(std::int64_t x) {
     }
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-int hexDigitValue(char c) {
-    if (isDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // &H hex holds a bit pattern: one that fits 16 bits is an Integer (&HFFFF is -1), one that fits 32 bits
@@ -220,8 +198,8 @@ Converted<T> toNumber(const Variant& v) {
 
 Converted<bool> booleanFromText(std::string_view text) {
     const std::string_view s = trimmed(text);
-    if (equalsIgnoringCase(s, "true")) return {true, 0};
-    if (equalsIgnoringCase(s, "false")) return {false, 0};
+    if (equalIgnoringAsciiCase(s, "true")) return {true, 0};
+    if (equalIgnoringAsciiCase(s, "false")) return {false, 0};
     const Converted<double> n = numberFromText(s);
     if (!n.ok()) return failure<bool>(n.error);
     return {n.value != 0, 0};

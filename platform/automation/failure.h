@@ -25,6 +25,20 @@ inline constexpr std::int32_t WrongArgumentCount = 450;
 inline constexpr std::int32_t InvalidPicture = 481;
 }  // namespace err
 
+// The HRESULT that carries automation error `number` (FACILITY_CONTROL), as objects return it.
+constexpr HResult hresultForError(std::int32_t number) {
+    return HResult{static_cast<std::int32_t>(0x800A0000u | (static_cast<std::uint32_t>(number) & 0xFFFFu))};
+}
+// True for such an HRESULT: its low 16 bits are the error number.
+constexpr bool carriesError(HResult hr) {
+    return (static_cast<std::uint32_t>(hr.code) & 0xFFFF0000u) == 0x800A0000u;
+}
+// What a component returns for an argument that does not convert with error `number`: an overflow
+// (6) as DISP_E_OVERFLOW, every other as DISP_E_TYPEMISMATCH.
+constexpr HResult hresultForConversion(std::int32_t number) {
+    return number == err::Overflow ? hr::Overflow : hr::TypeMismatch;
+}
+
 // A run-time failure: what a failed statement leaves behind. It travels as a C++ exception
 // from the failed call to the guard of the procedure that made it.
 struct Failure {

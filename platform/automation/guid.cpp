@@ -1,23 +1,17 @@
 #include "platform/automation/guid.h"
 
-#include <cstdio>
 #include <stdexcept>
+
+#include "platform/text/hex.h"
 
 namespace cab {
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool readHex(std::string_view text, std::size_t& pos, int digits, std::uint64_t& out) {
     out = 0;
     for (int i = 0; i < digits; ++i, ++pos) {
         if (pos >= text.size()) return false;
-        const int v = hexValue(text[pos]);
+        const int v = hexDigitValue(text[pos]);
         if (v < 0) return false;
         out = out * 16 + static_cast<std::uint64_t>(v);
     }
@@ -64,10 +58,18 @@ Guid Guid::of(std::string_view text) {
 }
 
 std::string Guid::toString() const {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", data1, data2, data3,
-                  data4[0], data4[1], data4[2], data4[3], data4[4], data4[5], data4[6], data4[7]);
-    return buf;
+    std::string out = "{";
+    appendHex(out, data1, 8);
+    out += '-';
+    appendHex(out, data2, 4);
+    out += '-';
+    appendHex(out, data3, 4);
+    out += '-';
+    for (std::size_t i = 0; i < data4.size(); ++i) {
+        if (i == 2) out += '-';
+        appendHex(out, data4[i], 2);
+    }
+    return out + '}';
 }
 
 std::array<std::uint8_t, 16> Guid::bytes() const {

@@ -14,10 +14,6 @@ Failure numbered(std::int32_t number, std::string description, std::string sourc
     return Failure{number, std::move(description), std::move(source)};
 }
 
-bool isControlFacility(HResult hr) {
-    return (static_cast<std::uint32_t>(hr.code) & 0xFFFF0000u) == 0x800A0000u;
-}
-
 }  // namespace
 
 Failure failureOf(HResult hr, const ExcepInfo* excep, std::string_view member) {
@@ -26,11 +22,10 @@ Failure failureOf(HResult hr, const ExcepInfo* excep, std::string_view member) {
         std::string src = excep->source.empty() ? source : excep->source;
         if (excep->code > 0) return numbered(excep->code, excep->description, std::move(src));
         HResult inner{excep->code};
-        if (isControlFacility(inner))
-            return numbered(inner.code & 0xFFFF, excep->description, std::move(src));
+        if (carriesError(inner)) return numbered(inner.code & 0xFFFF, excep->description, std::move(src));
         return Failure::fromHresult(inner.code ? inner : hr, excep->description, std::move(src));
     }
-    if (isControlFacility(hr)) return numbered(hr.code & 0xFFFF, {}, std::move(source));
+    if (carriesError(hr)) return numbered(hr.code & 0xFFFF, {}, std::move(source));
     if (hr == hr::MemberNotFound || hr == hr::UnknownName)
         return numbered(err::MemberNotSupported, {}, source);
     if (hr == hr::TypeMismatch) return numbered(err::TypeMismatch, {}, source);

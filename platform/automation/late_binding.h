@@ -11,11 +11,6 @@
 
 namespace cab {
 
-// The HRESULT that carries automation error `number` (FACILITY_CONTROL), as objects return it.
-constexpr HResult hresultForError(std::int32_t number) {
-    return HResult{static_cast<std::int32_t>(0x800A0000u | (static_cast<std::uint32_t>(number) & 0xFFFFu))};
-}
-
 // The one place where a failed call becomes a run-time failure: automation error results keep their
 // number, member and type errors become 438, 13, 6, 9 and 450, and any other failure keeps its
 // HRESULT as a negative number. `member` names the failed member for the description.

@@ -5,7 +5,7 @@ list(APPEND PLATFORM_SOURCES
   automation/variant.cpp
   automation/conversion.cpp
   automation/error_info.cpp
-  automation/text.cpp
   automation/late_binding.cpp
+  automation/probe.cpp
   automation/table_dispatch.cpp
 )

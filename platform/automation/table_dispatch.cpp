@@ -4,25 +4,15 @@
 
 #include "platform/automation/failure.h"
 #include "platform/automation/late_binding.h"
-#include "platform/probe/probe.h"
+#include "platform/automation/probe.h"
+#include "platform/text/letter_case.h"
 
 namespace cab {
 namespace {
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 template <class T>
 T converted(Converted<T> c) {
-    if (!c.ok()) throw DispatchError{c.error == err::Overflow ? hr::Overflow : hr::TypeMismatch, {}};
+    if (!c.ok()) throw DispatchError{hresultForConversion(c.error), {}};
     return std::move(c.value);
 }
 
@@ -60,7 +50,7 @@ const MemberInfo* TableDispatch::findMember(DispId id) const {
 
 HResult TableDispatch::idOfName(std::string_view name, DispId& id) {
     for (const MemberInfo& m : members_) {
-        if (equalsIgnoreCase(m.name, name)) {
+        if (equalIgnoringAsciiCase(m.name, name)) {
             id = m.id;
             return hr::Ok;
         }
@@ -92,8 +82,7 @@ HResult TableDispatch::invoke(DispId id, InvokeKind kind, std::span<Variant> arg
             outcome = e.hr;
             if (excep && !e.description.empty()) {
                 outcome = hr::Exception;
-                const bool control = (static_cast<std::uint32_t>(e.hr.code) & 0xFFFF0000u) == 0x800A0000u;
-                excep->code = control ? (e.hr.code & 0xFFFF) : e.hr.code;
+                excep->code = carriesError(e.hr) ? (e.hr.code & 0xFFFF) : e.hr.code;
                 excep->description = e.description;
                 excep->source = source_;
             }

@@ -5,10 +5,10 @@
 namespace cab::ctl {
 namespace {
 constexpr MemberInfo members[] = {
-    {AlarmInfo::TestModeId, "TestMode", GetPut, 0},
-    {AlarmInfo::StartId, "Start", MethodOnly, 0},
-    {AlarmInfo::DrawId, "Draw", MethodOnly, 1},
-    {AlarmInfo::NextTestStepId, "NextTestStep", MethodOnly, 0},
+    {alarminfo::TestMode, "TestMode", GetPut, 0},
+    {alarminfo::Start, "Start", MethodOnly, 0},
+    {alarminfo::Draw, "Draw", MethodOnly, 1},
+    {alarminfo::NextTestStep, "NextTestStep", MethodOnly, 0},
     CAB_PLACED_CONTROL_MEMBERS,
 };
 }
@@ -32,23 +32,23 @@ HResult AlarmInfo::loadStream(std::span<const std::uint8_t> stream) {
 void AlarmInfo::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) {
     if (invokePlacement(member, kind, args, result)) return;
     switch (member.id) {
-        case TestModeId:
+        case alarminfo::TestMode:
             if (kind == InvokeKind::PropertyGet) return void(*result = Variant::boolean(testMode_));
             testMode_ = args.boolean(args.value());
             testStep_ = testMode_ ? 1 : 0;
             changed();
             return;
-        case StartId:
+        case alarminfo::Start:
             started_ = true;
             raiseGetParentInfo();
             fetchSymbols();
             changed();
             return;
-        case DrawId:
+        case alarminfo::Draw:
             lastHdc_ = args.longValue(args.index(0));
             ++draws_;
             return;
-        case NextTestStepId:
+        case alarminfo::NextTestStep:
             if (!testMode_) return;
             ++testStep_;
             changed();
@@ -77,7 +77,7 @@ void AlarmInfo::raiseGetParentInfo() {
     Ref<AlarmInfo> keep(this);
     std::int32_t window = parentWindow_;
     std::string name = parentName_;
-    events_.raise(GetParentInfoEvent, {Variant::refI4(&window), Variant::refText(&name)});
+    events_.raise(alarminfo::GetParentInfo, {Variant::refI4(&window), Variant::refText(&name)});
     parentWindow_ = window;
     parentName_ = name;
 }
@@ -85,13 +85,13 @@ void AlarmInfo::raiseGetParentInfo() {
 Ref<Dispatch> AlarmInfo::raiseGetAlarmSymbol(const std::string& symbol) {
     Ref<AlarmInfo> keep(this);
     Ref<Dispatch> picture;
-    events_.raise(GetAlarmSymbolEvent, {Variant::text(symbol), Variant::refDispatch(&picture)});
+    events_.raise(alarminfo::GetAlarmSymbol, {Variant::text(symbol), Variant::refDispatch(&picture)});
     return picture;
 }
 
 void AlarmInfo::raiseEndOfTestMode() {
     Ref<AlarmInfo> keep(this);
-    events_.raise(EndOfTestModeEvent, {});
+    events_.raise(alarminfo::EndOfTestMode);
 }
 
 void registerAlarmInfo() {

@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/alarm_info_ids.h"
 #include "platform/controls/alarm_info_stream.h"
 #include "platform/controls/hosted_control.h"
 
 namespace cab::ctl {
-
-inline const Guid CLSID_AlarmInfo = Guid::of("{95B6C247-51E5-476D-BC39-B1A9F741DA23}");
-inline constexpr const char* ProgId_AlarmInfo = "VW4AlarmInfoLib.VWAlarmInfo";
 
 // One line of the alarm strip.
 struct AlarmLine {
@@ -24,15 +22,6 @@ struct AlarmLine {
 // for; in test mode it steps through its alarms one by one and says when the test has run out.
 class AlarmInfo final : public HostedChild, public fw::StreamedControl {
   public:
-    static constexpr DispId TestModeId = 2;
-    static constexpr DispId StartId = 10;
-    static constexpr DispId DrawId = 12;
-    static constexpr DispId NextTestStepId = 14;
-    static constexpr DispId GetParentInfoEvent = 14;
-    static constexpr DispId GetAlarmSymbolEvent = 15;
-    static constexpr DispId EndOfTestModeEvent = 16;
-    static constexpr int EventCount = 17;
-
     AlarmInfo();
     [[nodiscard]] std::string typeName() const override { return "VWAlarmInfo"; }
     void* queryInterface(const Guid& iid) override;

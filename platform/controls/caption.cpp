@@ -8,7 +8,7 @@
 namespace cab::ctl {
 namespace {
 constexpr MemberInfo members[] = {
-    {Caption::Background, "Background", GetPut, 0},
+    {caption::Background, "Background", GetPut, 0},
     {Caption::FontClassId, "FontClass", GetPut, 0},
     {Caption::AlignmentId, "Alignment", GetPut, 0},
     {Caption::TextKeyId, "TextKey", GetPut, 0},
@@ -49,7 +49,7 @@ void Caption::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments 
     if (invokePlacement(member, kind, args, result)) return;
     const bool put = kind == InvokeKind::PropertyPut;
     switch (member.id) {
-        case Background:
+        case caption::Background:
             if (put)
                 background_ = args.longValue(args.value());
             else

@@ -3,23 +3,20 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/controls/caption_ids.h"
 #include "platform/controls/hosted_control.h"
 
 namespace cab::ctl {
-
-inline const Guid CLSID_Caption = Guid::of("{1583735D-33E1-4A6D-A5F8-A53C498F25BE}");
-inline constexpr const char* ProgId_Caption = "VWSLanguageLib.VWSIndex";
 
 // Our caption control: shows the text of its text key in the client's language, drawn in a font
 // class ("LSU16": the font family of the class at that size), aligned left, centred or right
 // (0, 1, 2) or the same three mirrored for right-to-left clients (3, 4, 5).
 class Caption final : public HostedChild, public fw::StreamedControl {
   public:
-    static constexpr DispId Background = 17;
+    // Members the page calls by name.
     static constexpr DispId FontClassId = 20;
     static constexpr DispId AlignmentId = 21;
     static constexpr DispId TextKeyId = 22;
-    static constexpr int EventCount = 17;
 
     Caption();
     [[nodiscard]] std::string typeName() const override { return "VWSIndex"; }

@@ -1,14 +1,13 @@
 #include "platform/controls/caption_stream.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string_view>
 
-#include "platform/os/byte_writer.h"
+#include "platform/os/byte_io.h"
 
 namespace cab::ctl {
 namespace {
-constexpr std::uint8_t Magic[4] = {'V', 'W', 'S', 'I'};
+constexpr std::string_view Magic = "VWSI";
 constexpr std::uint16_t LayoutVersion = 1;
 
 // Where each field lies.
@@ -19,37 +18,15 @@ constexpr std::size_t TextKeyAt = 86, TextKeyField = 100;
 constexpr std::size_t FontClassAt = 187, FontClassField = 32;
 
 constexpr std::uint8_t Bold = 1, Italic = 2, Underline = 4, Strikethrough = 8;
-
-// A text field: its length in the byte before it, its bytes, zeros after.
-bool readText(std::span<const std::uint8_t> s, std::size_t at, std::size_t field, std::string& out) {
-    const std::size_t n = s[at];
-    if (n > field) return false;
-    out.assign(reinterpret_cast<const char*>(s.data() + at + 1), n);
-    return true;
-}
-
-void writeText(std::vector<std::uint8_t>& s, std::size_t at, std::size_t field, std::string_view text) {
-    const std::size_t n = std::min(text.size(), field);
-    s[at] = static_cast<std::uint8_t>(n);
-    for (std::size_t i = 0; i < n; ++i) s[at + 1 + i] = static_cast<std::uint8_t>(text[i]);
-}
 }  // namespace
 
 std::optional<CaptionState> readCaptionStream(std::span<const std::uint8_t> s, std::string& error) {
-    if (s.size() != CaptionStreamSize) {
-        error = "a caption stream holds " + std::to_string(CaptionStreamSize) + " bytes, not " +
-                std::to_string(s.size());
+    if (!os::streamHeader(s, CaptionStreamSize, Magic, LayoutVersion, "a caption stream", error))
         return std::nullopt;
-    }
-    if (!std::equal(std::begin(Magic), std::end(Magic), s.begin()) ||
-        os::littleEndianAt(s, 4, 2) != LayoutVersion) {
-        error = "not a caption stream of a layout this control knows";
-        return std::nullopt;
-    }
     CaptionState c;
     c.alignment = static_cast<std::int16_t>(os::littleEndianAt(s, AlignmentAt, 2));
     c.background = static_cast<std::int32_t>(os::littleEndianAt(s, BackgroundAt, 4));
-    c.fontSize = os::littleEndianAt(s, SizeAt, 4) / 10000.0;
+    c.fontSize = static_cast<double>(os::littleEndianAt(s, SizeAt, 4)) / 10000.0;
     c.fontWeight = static_cast<std::int16_t>(os::littleEndianAt(s, WeightAt, 2));
     c.fontCharset = static_cast<std::int16_t>(os::littleEndianAt(s, CharsetAt, 2));
     const std::uint8_t flags = s[FlagsAt];
@@ -66,31 +43,34 @@ std::optional<CaptionState> readCaptionStream(std::span<const std::uint8_t> s, s
         error = "the font is out of range";
         return std::nullopt;
     }
-    if (!readText(s, FontNameAt, FontNameField, c.fontName) ||
-        !readText(s, TextKeyAt, TextKeyField, c.textKey) ||
-        !readText(s, FontClassAt, FontClassField, c.fontClass)) {
+    auto fontName = os::streamText(s, FontNameAt, FontNameField);
+    auto textKey = os::streamText(s, TextKeyAt, TextKeyField);
+    auto fontClass = os::streamText(s, FontClassAt, FontClassField);
+    if (!fontName || !textKey || !fontClass) {
         error = "a text is longer than its field";
         return std::nullopt;
     }
+    c.fontName = std::move(*fontName);
+    c.textKey = std::move(*textKey);
+    c.fontClass = std::move(*fontClass);
     return c;
 }
 
 std::vector<std::uint8_t> writeCaptionStream(const CaptionState& c) {
-    std::vector<std::uint8_t> s(CaptionStreamSize, 0);
-    std::copy(std::begin(Magic), std::end(Magic), s.begin());
-    os::putLittleEndianAt(s, 4, LayoutVersion, 2);
-    os::putLittleEndianAt(s, AlignmentAt, static_cast<std::uint16_t>(c.alignment), 2);
-    os::putLittleEndianAt(s, BackgroundAt, static_cast<std::uint32_t>(c.background), 4);
-    os::putLittleEndianAt(s, SizeAt, static_cast<std::uint32_t>(std::lround(c.fontSize * 10000)), 4);
-    os::putLittleEndianAt(s, WeightAt, static_cast<std::uint16_t>(c.fontWeight), 2);
-    os::putLittleEndianAt(s, CharsetAt, static_cast<std::uint16_t>(c.fontCharset), 2);
-    s[FlagsAt] =
+    const auto flags =
         static_cast<std::uint8_t>((c.bold ? Bold : 0) | (c.italic ? Italic : 0) |
                                   (c.underline ? Underline : 0) | (c.strikethrough ? Strikethrough : 0));
-    writeText(s, FontNameAt, FontNameField, c.fontName);
-    writeText(s, TextKeyAt, TextKeyField, c.textKey);
-    writeText(s, FontClassAt, FontClassField, c.fontClass);
-    return s;
+    return os::StreamWriter(CaptionStreamSize, Magic, LayoutVersion)
+        .number(AlignmentAt, static_cast<std::uint16_t>(c.alignment), 2)
+        .number(BackgroundAt, static_cast<std::uint32_t>(c.background), 4)
+        .number(SizeAt, static_cast<std::uint32_t>(std::lround(c.fontSize * 10000)), 4)
+        .number(WeightAt, static_cast<std::uint16_t>(c.fontWeight), 2)
+        .number(CharsetAt, static_cast<std::uint16_t>(c.fontCharset), 2)
+        .number(FlagsAt, flags, 1)
+        .text(FontNameAt, FontNameField, c.fontName)
+        .text(TextKeyAt, TextKeyField, c.textKey)
+        .text(FontClassAt, FontClassField, c.fontClass)
+        .take();
 }
 
 }  // namespace cab::ctl

@@ -6,12 +6,12 @@
 namespace cab::ctl {
 namespace {
 constexpr MemberInfo members[] = {
-    {Footer::TasteEnabled, "TasteEnabled", GetPut, 1},
-    {Footer::TasteTextNr, "TasteTextNr", GetPut, 1},
-    {Footer::TasteFarbe, "TasteFarbe", GetPut, 1},
-    {Footer::TasteBild, "TasteBild", GetPut, 1},
-    {Footer::TasteFarbeAktuell, "TasteFarbeAktuell", GetOnly, 1},
-    {Footer::TasteAktiv, "TasteAktiv", GetOnly, 1},
+    {footer::TasteEnabled, "TasteEnabled", GetPut, 1},
+    {footer::TasteTextNr, "TasteTextNr", GetPut, 1},
+    {footer::TasteFarbe, "TasteFarbe", GetPut, 1},
+    {footer::TasteBild, "TasteBild", GetPut, 1},
+    {footer::TasteFarbeAktuell, "TasteFarbeAktuell", GetOnly, 1},
+    {footer::TasteAktiv, "TasteAktiv", GetOnly, 1},
     CAB_PLACED_CONTROL_MEMBERS,
 };
 }  // namespace
@@ -33,26 +33,26 @@ void Footer::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments a
     FooterKey& key = keys_[static_cast<std::size_t>(k - 1)];
     const bool put = kind == InvokeKind::PropertyPut;
     switch (member.id) {
-        case TasteEnabled:
+        case footer::TasteEnabled:
             if (!put) return void(*result = Variant::boolean(key.enabled));
             key.enabled = args.boolean(args.value());
             break;
-        case TasteTextNr:
+        case footer::TasteTextNr:
             if (!put) return void(*result = Variant::i2(key.textNumber));
             key.textNumber = args.integer(args.value());
             break;
-        case TasteFarbe:
+        case footer::TasteFarbe:
             if (!put) return void(*result = Variant::i4(key.color));
             key.color = args.longValue(args.value());
             break;
-        case TasteBild:
+        case footer::TasteBild:
             if (!put) return void(*result = Variant::text(key.picture));
             key.picture = args.text(args.value());
             break;
-        case TasteFarbeAktuell:
+        case footer::TasteFarbeAktuell:
             *result = Variant::i4(key.color);
             return;
-        case TasteAktiv:
+        case footer::TasteAktiv:
             *result = Variant::boolean(key.enabled);
             return;
     }
@@ -68,7 +68,7 @@ bool Footer::press(std::int16_t k) {
 void Footer::raiseClick(std::int16_t k) {
     Ref<Footer> keep(this);
     std::int16_t number = k;
-    events_.raise(TasteClickEvent, {Variant::refI2(&number)});
+    events_.raise(footer::TasteClick, {Variant::refI2(&number)});
 }
 
 void registerFooter() {

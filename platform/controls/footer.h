@@ -5,12 +5,10 @@
 #include <functional>
 #include <string>
 
+#include "platform/controls/footer_ids.h"
 #include "platform/controls/hosted_control.h"
 
 namespace cab::ctl {
-
-inline const Guid CLSID_Footer = Guid::of("{978105E8-0F47-43AC-8F63-41D055C03061}");
-inline constexpr const char* ProgId_Footer = "TarvoFußzeile.Fußzeile";
 
 inline constexpr std::int32_t KeyGrey = 0xC0C0C0;
 
@@ -27,14 +25,6 @@ struct FooterKey {
 // reference; an index outside 1 to 11 fails with 9.
 class Footer final : public HostedChild {
   public:
-    static constexpr DispId TasteEnabled = 0x68030004;
-    static constexpr DispId TasteTextNr = 0x68030005;
-    static constexpr DispId TasteFarbe = 0x68030006;
-    static constexpr DispId TasteBild = 0x68030007;
-    static constexpr DispId TasteFarbeAktuell = 0x68030008;
-    static constexpr DispId TasteAktiv = 0x6803000A;
-    static constexpr DispId TasteClickEvent = 9;
-    static constexpr int EventCount = 12;
     static constexpr int KeyCount = 11;
 
     Footer();

@@ -5,7 +5,7 @@
 namespace cab::ctl {
 namespace {
 constexpr MemberInfo members[] = {
-    {Header::TestAnzeige, "TestAnzeige", GetPut, 0},
+    {header::TestAnzeige, "TestAnzeige", GetPut, 0},
     CAB_PLACED_CONTROL_MEMBERS,
 };
 }
@@ -23,14 +23,14 @@ void Header::raiseEventsPresent() {
     Ref<Header> keep(this);
     eventsPresent_ = true;
     if (changed_) changed_();
-    events_.raise(EreignisVorhandenEvent, {});
+    events_.raise(header::EreignisVorhanden);
 }
 
 void Header::raiseEventsGone() {
     Ref<Header> keep(this);
     eventsPresent_ = false;
     if (changed_) changed_();
-    events_.raise(EreignisNichtVorhandenEvent, {});
+    events_.raise(header::EreignisNichtVorhanden);
 }
 
 void Header::raiseHighAlarm(std::int16_t alarm, std::int16_t machine) {
@@ -38,7 +38,7 @@ void Header::raiseHighAlarm(std::int16_t alarm, std::int16_t machine) {
     highAlarm_ = alarm;
     highMachine_ = machine;
     if (changed_) changed_();
-    events_.raise(HighalarmEvent, {Variant::refI2(&alarm), Variant::refI2(&machine)});
+    events_.raise(header::Highalarm, {Variant::refI2(&alarm), Variant::refI2(&machine)});
 }
 
 void registerHeader() {

@@ -1,10 +1,11 @@
 #include "platform/framework/events.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
 #include "platform/automation/failure.h"
-#include "platform/probe/probe.h"
+#include "platform/automation/probe.h"
 
 namespace cab::fw {
 namespace {
@@ -47,24 +48,19 @@ HResult EventConnections::unadvise(std::uint32_t cookie) {
     return hr::InvalidArg;
 }
 
-void EventConnections::raise(DispId id, std::initializer_list<Variant> args) {
-    std::array<Variant, 8> natural;
-    std::size_t n = 0;
-    for (const Variant& a : args) natural[n++] = a;
-    raise(id, std::span<Variant>(natural.data(), n));
-}
-
-void EventConnections::raise(DispId id, std::span<Variant> naturalArgs) {
-    std::array<Variant, 8> wire;
-    const std::size_t n = std::min<std::size_t>(naturalArgs.size(), wire.size());
-    for (std::size_t i = 0; i < n; ++i) wire[n - 1 - i] = naturalArgs[i];
+HResult EventConnections::raise(DispId id, std::span<Variant> naturalArgs) {
+    if (naturalArgs.size() > MaxEventArguments) return hr::BadParamCount;
+    const std::size_t n = naturalArgs.size();
+    std::array<Variant, MaxEventArguments> wire;
+    std::reverse_copy(naturalArgs.begin(), naturalArgs.end(), wire.begin());
     // A sink may unadvise while we call it.
     auto sinks = sinks_;
     for (auto& [cookie, sink] : sinks) {
         (void)sink->invoke(id, InvokeKind::Method, std::span<Variant>(wire.data(), n), nullptr, nullptr);
     }
     // By-reference answers are already in the caller's storage; copy back by-value ones the sink filled.
-    for (std::size_t i = 0; i < n; ++i) naturalArgs[i] = wire[n - 1 - i];
+    std::reverse_copy(wire.begin(), wire.begin() + static_cast<std::ptrdiff_t>(n), naturalArgs.begin());
+    return hr::Ok;
 }
 
 EventSink::EventSink(std::string sourceName, std::vector<std::pair<DispId, Handler>> handlers)

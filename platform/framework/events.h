@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,9 +31,17 @@ class EventConnections {
     HResult advise(Ref<Dispatch> sink, std::uint32_t& cookie);
     HResult unadvise(std::uint32_t cookie);
     // Raises event `id` with its arguments in natural order (by-reference arguments let the sink
-    // answer). Every sink is called; the sinks' results are not the raiser's business.
-    void raise(DispId id, std::initializer_list<Variant> args);
-    void raise(DispId id, std::span<Variant> naturalArgs);
+    // answer). Every sink is called; the sinks' results are not the raiser's business. An event has at
+    // most MaxEventArguments arguments: a list of more does not compile, a span of more is not raised
+    // and gets hr::BadParamCount.
+    static constexpr std::size_t MaxEventArguments = 8;
+    void raise(DispId id) { (void)raise(id, std::span<Variant>()); }
+    template <std::size_t N>
+    void raise(DispId id, Variant (&&args)[N]) {
+        static_assert(N <= MaxEventArguments, "an event has at most MaxEventArguments arguments");
+        (void)raise(id, std::span<Variant>(args, N));
+    }
+    HResult raise(DispId id, std::span<Variant> naturalArgs);
     [[nodiscard]] std::size_t count() const { return sinks_.size(); }
 
   private:

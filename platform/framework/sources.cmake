@@ -2,6 +2,7 @@ list(APPEND PLATFORM_SOURCES
   framework/ui_loop.cpp
   framework/events.cpp
   framework/timer.cpp
+  framework/standard_controls.cpp
   framework/user_control.cpp
 )
 if(WIN32)

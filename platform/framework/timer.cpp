@@ -6,8 +6,8 @@
 namespace cab::fw {
 namespace {
 constexpr MemberInfo members[] = {
-    {Timer::EnabledId, "Enabled", GetPut, 0},
-    {Timer::IntervalId, "Interval", GetPut, 0},
+    {timer::Enabled, "Enabled", GetPut, 0},
+    {timer::Interval, "Interval", GetPut, 0},
 };
 }
 
@@ -49,7 +49,7 @@ void Timer::reschedule() {
         timerId_ = loop_->startTimer(interval_, [this] {
             // The sink may release the page, and the page this timer.
             Ref<Timer> keep(this);
-            sinks_.raise(TimerEvent, {});
+            sinks_.raise(timer::TimerEvent);
         });
     }
 }
@@ -57,13 +57,13 @@ void Timer::reschedule() {
 void Timer::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) {
     const bool put = kind == InvokeKind::PropertyPut;
     switch (member.id) {
-        case EnabledId:
+        case timer::Enabled:
             if (put)
                 setEnabled(args.boolean(args.value()));
             else if (result)
                 *result = Variant::boolean(enabled_);
             return;
-        case IntervalId:
+        case timer::Interval:
             if (put) {
                 const std::int32_t ms = args.longValue(args.value());
                 if (ms < 0 || ms > 65535) failWith(err::InvalidCall);
@@ -75,13 +75,4 @@ void Timer::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments ar
     }
 }
 
-}  // namespace cab::fw
-
-#include "platform/os/class_registry.h"
-
-namespace cab::fw {
-void registerStandardControls() {
-    os::ClassRegistry::instance().registerFactory(CLSID_Timer, ProgId_Timer,
-                                                  os::factoryOf<Timer>([] { return makeRef<Timer>(); }));
-}
 }  // namespace cab::fw

@@ -3,6 +3,7 @@
 #include "platform/automation/table_dispatch.h"
 #include "platform/framework/events.h"
 #include "platform/framework/site.h"
+#include "platform/framework/timer_ids.h"
 #include "platform/framework/ui_loop.h"
 
 namespace cab::fw {
@@ -11,10 +12,6 @@ namespace cab::fw {
 // each interval while enabled with an interval above 0. Ticks come from the thread's UiLoop.
 class Timer final : public TableDispatch, public EventSource, public SitedControl {
   public:
-    static constexpr DispId EnabledId = -514;
-    static constexpr DispId IntervalId = 1;
-    static constexpr DispId TimerEvent = 0;
-
     Timer();
     ~Timer() override;
 
@@ -43,12 +40,4 @@ class Timer final : public TableDispatch, public EventSource, public SitedContro
     EventConnections sinks_;
 };
 
-inline const Guid CLSID_Timer = Guid::of("{6B1C2E0A-4F7D-4C58-9E0B-2A9D51C3E710}");
-inline constexpr const char* ProgId_Timer = "VB.Timer";
-
-}  // namespace cab::fw
-
-namespace cab::fw {
-// Makes the standard timer creatable by its ProgID, as the framework's own controls are.
-void registerStandardControls();
 }  // namespace cab::fw

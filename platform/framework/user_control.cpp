@@ -4,9 +4,9 @@
 
 #include "platform/automation/failure.h"
 #include "platform/automation/late_binding.h"
+#include "platform/automation/probe.h"
 #include "platform/automation/variant.h"
 #include "platform/os/class_registry.h"
-#include "platform/probe/probe.h"
 
 namespace cab::fw {
 namespace {

@@ -1,8 +1,8 @@
 #include "platform/os/class_registry.h"
 
+#include "platform/automation/probe.h"
 #include "platform/automation/variant.h"
 #include "platform/os/system_services.h"
-#include "platform/probe/probe.h"
 
 namespace cab::os {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "platform/os/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace cab::os {
 

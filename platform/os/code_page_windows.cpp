@@ -1,13 +1,13 @@
-#include <windows.h>
-
 #include "platform/os/code_page.h"
+
+#include <windows.h>
 
 #include <cctype>
 #include <charconv>
 #include <optional>
 #include <stdexcept>
 
-#include "platform/os/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace cab::os {
 namespace {

@@ -1,5 +1,6 @@
 #include "platform/os/elf_file.h"
 
+#include "platform/os/byte_io.h"
 #include "platform/os/regular_file.h"
 
 namespace cab::os {
@@ -14,10 +15,7 @@ constexpr std::uint32_t SectionDynamicSymbols = 11;
 constexpr std::uint16_t ExtendedIndex = 0xFFFF;
 
 std::uint64_t little(std::string_view bytes, std::uint64_t at, unsigned width) {
-    std::uint64_t v = 0;
-    for (unsigned i = 0; i < width; ++i)
-        v |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-    return v;
+    return littleEndianAt(bytes, static_cast<std::size_t>(at), width);
 }
 
 bool within(std::uint64_t offset, std::uint64_t size, std::uint64_t total) {

@@ -2,11 +2,11 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <map>
 #include <mutex>
 
 #include "platform/os/registry_file.h"
+#include "platform/text/hex.h"
 
 namespace cab::os {
 namespace fs = std::filesystem;
@@ -30,9 +30,7 @@ std::string& resolverError() {
 }
 
 std::string hex(HResult hr) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr.code));
-    return buf;
+    return hexNumber(static_cast<std::uint32_t>(hr.code), 8);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "platform/os/message_box.h"
 
+#include "platform/automation/probe.h"
 #include "platform/os/system_services.h"
-#include "platform/probe/probe.h"
 
 namespace cab::os {
 namespace {

@@ -7,7 +7,6 @@
 
 #include "platform/automation/late_binding.h"
 #include "platform/com/com_dispatch.h"
-#include "platform/com/wide.h"
 #include "platform/os/picture_file.h"
 #include "platform/os/regular_file.h"
 
@@ -18,22 +17,16 @@ namespace {
 constexpr std::uint64_t MaxPictureBytes = std::uint64_t{32} << 20;
 constexpr HResult InvalidPicture = hresultForError(err::InvalidPicture);
 
-HResult whyUnreadable(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(com::widen(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? hr::FileNotFound
-                                                                              : hr::AccessDenied;
-    }
-    return hr::AccessDenied;
-}
-
 }  // namespace
 
 HResult loadPictureFile(const std::string& path, Ref<Dispatch>& out) {
     out = nullptr;
-    const auto file = readRegularFile(path, MaxPictureBytes);
-    if (!file) return whyUnreadable(path);
+    ReadFailure why;
+    const auto file = readRegularFile(path, MaxPictureBytes, &why);
+    if (!file) {
+        if (why.kind == ReadFailure::Kind::Missing) return hr::FileNotFound;
+        return why.kind == ReadFailure::Kind::TooLarge ? InvalidPicture : hr::AccessDenied;
+    }
     if (file->bytes.empty()) return InvalidPicture;
     // The system loader reads from a stream: the file's bytes in memory of its own.
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, file->bytes.size());

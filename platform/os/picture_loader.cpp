@@ -1,9 +1,6 @@
 #include "platform/os/picture_loader.h"
 
-#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +8,9 @@
 #include <initializer_list>
 #include <optional>
 #include <vector>
+
+#include "platform/os/byte_io.h"
+#include "platform/os/regular_file.h"
 
 namespace cab::os {
 namespace {
@@ -38,10 +38,10 @@ FormatInfo infoOf(Format f) {
 }
 
 std::uint32_t le16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8;
+    return static_cast<std::uint32_t>(littleEndianAt(b, at, 2));
 }
 std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
-    return le16(b, at) | le16(b, at + 2) << 16;
+    return static_cast<std::uint32_t>(littleEndianAt(b, at, 4));
 }
 
 bool startsWith(std::span<const std::uint8_t> b, std::initializer_list<std::uint8_t> magic) {
@@ -212,48 +212,24 @@ HResult errnoResult(int error) {
     }
 }
 
-class FileHandle {
-  public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    [[nodiscard]] int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 // Reads at most `limit` bytes; a longer file is refused rather than cut.
-HResult readBounded(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes) {
+HResult readBounded(const std::string& path, std::size_t limit, std::string& bytes) {
     if (path.empty()) return hr::FileNotFound;
-    // Non-blocking, so that a FIFO under a picture's name cannot stall the UI thread.
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0) return errnoResult(errno);
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) return errnoResult(errno);
-    if (S_ISDIR(info.st_mode)) return hr::AccessDenied;
-    if (!S_ISREG(info.st_mode)) return InvalidPicture;
-    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > limit) return InvalidPicture;
-
-    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errnoResult(errno);
+    // Not blocking, so that a FIFO under a picture's name cannot stall the UI thread.
+    ReadFailure why;
+    auto contents = readRegularFile(path, limit, &why);
+    if (!contents) {
+        switch (why.kind) {
+            case ReadFailure::Kind::NotRegular:
+                return why.systemError == EISDIR ? hr::AccessDenied : InvalidPicture;
+            case ReadFailure::Kind::TooLarge:
+                return InvalidPicture;
+            case ReadFailure::Kind::Missing:
+            case ReadFailure::Kind::Unreadable:
+                return errnoResult(why.systemError);
         }
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-        // The file grew while we read it: read on to the limit, no further.
-        if (filled == bytes.size() && bytes.size() <= limit)
-            bytes.resize(std::min(limit + 1, bytes.size() * 2));
     }
-    if (filled > limit) return InvalidPicture;
-    bytes.resize(filled);
+    bytes = std::move(contents->bytes);
     return hr::Ok;
 }
 
@@ -313,9 +289,10 @@ HResult loadPicture(const std::string& path, Ref<Picture>& out, int dotsPerInch)
     out = nullptr;
     if (dotsPerInch <= 0) return hr::InvalidArg;
     const PictureLimits limits;
-    std::vector<std::uint8_t> bytes;
+    std::string bytes;
     if (const HResult read = readBounded(path, limits.maxFileBytes, bytes); read.failed()) return read;
-    return decodePicture(bytes, out, dotsPerInch, limits);
+    return decodePicture({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, out,
+                         dotsPerInch, limits);
 }
 
 }  // namespace cab::os

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/os/code_page.h"
+#include "platform/text/blanks.h"
 
 namespace cab::os {
 
@@ -13,16 +14,6 @@ std::atomic<std::uint64_t> parses{0};
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 std::string_view unquote(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
@@ -42,21 +33,21 @@ Profile::Profile(std::string utf8Text) : text_(std::move(utf8Text)) {
         std::string_view line = all.substr(position, end - position);
         position = end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        line = trimBlanks(line);
+        line = trimmed(line);
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
             const std::size_t close = line.find(']');
             current = nullptr;
             if (close == std::string_view::npos) continue;
-            auto [section, added] = sections_.try_emplace(trimBlanks(line.substr(1, close - 1)));
+            auto [section, added] = sections_.try_emplace(trimmed(line.substr(1, close - 1)));
             if (added) current = &section->second;
             continue;
         }
         const std::size_t equals = line.find('=');
         if (current == nullptr || equals == std::string_view::npos) continue;
-        const std::string_view name = trimBlanks(line.substr(0, equals));
+        const std::string_view name = trimmed(line.substr(0, equals));
         if (name.empty()) continue;
-        current->try_emplace(name, unquote(trimBlanks(line.substr(equals + 1))));
+        current->try_emplace(name, unquote(trimmed(line.substr(equals + 1))));
     }
 }
 

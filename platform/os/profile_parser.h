@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/os/letter_case.h"
+#include "platform/text/letter_case.h"
 
 namespace cab::os {
 

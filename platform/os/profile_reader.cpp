@@ -1,7 +1,8 @@
 #include "platform/os/profile_reader.h"
 
 #include "platform/os/profile_cache.h"
-#include "platform/os/utf8.h"
+#include "platform/text/blanks.h"
+#include "platform/text/utf8.h"
 
 namespace cab::os {
 
@@ -13,11 +14,6 @@ constexpr std::size_t kHeldProfileFiles = 8;
 ProfileCache& sharedCache() {
     static ProfileCache cache(kHeldProfileFiles, "UTF-8");
     return cache;
-}
-
-std::string_view withoutTrailingBlanks(std::string_view text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
 }
 
 ProfileString cutToBuffer(std::string_view text, std::uint32_t bufferSize) {
@@ -34,7 +30,7 @@ ProfileString getPrivateProfileString(std::string_view section, std::string_view
     if (const auto profile = sharedCache().load(path)) {
         if (const auto value = profile->find(section, key)) return cutToBuffer(*value, bufferSize);
     }
-    const std::string_view trimmed = withoutTrailingBlanks(defaultText);
+    const std::string_view trimmed = trimmedEnd(defaultText);
     if (isValidUtf8(trimmed)) return cutToBuffer(trimmed, bufferSize);
     return cutToBuffer(toValidUtf8(trimmed), bufferSize);
 }

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/os/regular_file.h"
+#include "platform/text/blanks.h"
+#include "platform/text/letter_case.h"
+
 namespace cab::os {
 namespace fs = std::filesystem;
 
@@ -22,27 +26,10 @@ constexpr std::string_view NewFileHeader =
     "; Class registry: one [key] section per key, name=\"data\" lines below it, @ names a key's default "
     "value.\n\n";
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
-
 // `path` is `key` itself or one of its subkeys.
 bool inTree(std::string_view path, std::string_view key) {
-    if (path.size() < key.size() || !sameName(path.substr(0, key.size()), key)) return false;
+    if (path.size() < key.size() || !equalIgnoringAsciiCase(path.substr(0, key.size()), key)) return false;
     return path.size() == key.size() || path[key.size()] == '\\';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
 }
 
 bool validKeyPath(std::string_view path) {
@@ -129,7 +116,7 @@ bool parseValueLine(std::string_view line, RegistryValue& out, std::string& faul
             fault = "the line is neither [key] nor name=\"data\"";
             return false;
         }
-        out.name = std::string(trim(line.substr(0, eq)));
+        out.name = std::string(trimmed(line.substr(0, eq)));
         line.remove_prefix(eq);
         if (out.name.empty()) {
             fault = "a value name is empty";
@@ -140,14 +127,14 @@ bool parseValueLine(std::string_view line, RegistryValue& out, std::string& faul
             return false;
         }
     }
-    line = trim(line);
+    line = trimmed(line);
     if (line.empty() || line.front() != '=') {
         fault = "'=' is missing after the value name";
         return false;
     }
-    line = trim(line.substr(1));
+    line = trimmed(line.substr(1));
     if (!readQuoted(line, out.data, fault)) return false;
-    if (!trim(line).empty()) {
+    if (!trimmed(line).empty()) {
         fault = "there is text after the quoted data";
         return false;
     }
@@ -211,7 +198,7 @@ bool RegistryFile::parse(std::string_view text, std::string& error) {
         if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-        line = trim(line);
+        line = trimmed(line);
         auto fail = [&](const std::string& fault) {
             error = "line " + std::to_string(number) + ": " + fault;
             preamble_.clear();
@@ -223,7 +210,7 @@ bool RegistryFile::parse(std::string_view text, std::string& error) {
             (sections_.empty() ? preamble_ : sections_.back().raw) += raw;
         } else if (line.front() == '[') {
             if (line.back() != ']') return fail("a key line must end with ']'");
-            const std::string_view path = trim(line.substr(1, line.size() - 2));
+            const std::string_view path = trimmed(line.substr(1, line.size() - 2));
             if (!validKeyPath(path)) return fail("malformed key path");
             if (find(path)) return fail("the key " + std::string(path) + " appears twice");
             sections_.push_back(Section{std::string(path), {}, std::string(raw), false});
@@ -234,7 +221,8 @@ bool RegistryFile::parse(std::string_view text, std::string& error) {
             if (!parseValueLine(line, value, fault)) return fail(fault);
             Section& section = sections_.back();
             for (const RegistryValue& v : section.values)
-                if (sameName(v.name, value.name)) return fail("the value " + value.name + " appears twice");
+                if (equalIgnoringAsciiCase(v.name, value.name))
+                    return fail("the value " + value.name + " appears twice");
             section.values.push_back(std::move(value));
             section.raw += raw;
         }
@@ -244,47 +232,25 @@ bool RegistryFile::parse(std::string_view text, std::string& error) {
 
 HResult RegistryFile::read(const fs::path& file, RegistryFile& out, std::string& error) {
     out = RegistryFile{};
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        // No file (or no folder for it) is an empty registry.
-        if (errno == ENOENT || errno == ENOTDIR) return hr::Ok;
-        error = systemError(file, "cannot be read", errno);
+    ReadFailure why;
+    const auto contents = readRegularFile(file.string(), MaxFileBytes, &why);
+    if (!contents) {
+        switch (why.kind) {
+            case ReadFailure::Kind::Missing:
+                return hr::Ok;  // no file (or no folder for it) is an empty registry
+            case ReadFailure::Kind::NotRegular:
+                error = file.string() + ": not a regular file";
+                break;
+            case ReadFailure::Kind::TooLarge:
+                error = file.string() + ": larger than a registry file can be";
+                break;
+            case ReadFailure::Kind::Unreadable:
+                error = systemError(file, "cannot be read", why.systemError);
+                break;
+        }
         return hr::ReadRegistryDb;
     }
-    struct stat st {};
-    std::string text;
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok && !S_ISREG(st.st_mode)) {
-        error = file.string() + ": not a regular file";
-        ok = false;
-    } else if (ok && static_cast<std::uint64_t>(st.st_size) > MaxFileBytes) {
-        error = file.string() + ": larger than a registry file can be";
-        ok = false;
-    } else if (!ok) {
-        error = systemError(file, "cannot be read", errno);
-    }
-    if (ok) {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                error = systemError(file, "cannot be read", errno);
-                ok = false;
-                break;
-            }
-            if (n == 0) break;
-            text.append(buffer, static_cast<std::size_t>(n));
-            if (text.size() > MaxFileBytes) {
-                error = file.string() + ": larger than a registry file can be";
-                ok = false;
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    if (!ok) return hr::ReadRegistryDb;
-    if (!out.parse(text, error)) {
+    if (!out.parse(contents->bytes, error)) {
         error = file.string() + ": " + error;
         return hr::ReadRegistryDb;
     }
@@ -306,7 +272,7 @@ std::string RegistryFile::text() const {
 
 const RegistryFile::Section* RegistryFile::find(std::string_view key) const {
     for (const Section& s : sections_)
-        if (sameName(s.path, key)) return &s;
+        if (equalIgnoringAsciiCase(s.path, key)) return &s;
     return nullptr;
 }
 
@@ -328,7 +294,7 @@ const std::vector<RegistryValue>* RegistryFile::values(std::string_view key) con
 std::optional<std::string> RegistryFile::value(std::string_view key, std::string_view name) const {
     if (const auto* all = values(key))
         for (const RegistryValue& v : *all)
-            if (sameName(v.name, name)) return v.data;
+            if (equalIgnoringAsciiCase(v.name, name)) return v.data;
     return std::nullopt;
 }
 

@@ -21,6 +21,15 @@ bool acceptable(const struct stat& info, std::uint64_t maxBytes) {
     return S_ISREG(info.st_mode) && info.st_size >= 0 && static_cast<std::uint64_t>(info.st_size) <= maxBytes;
 }
 
+std::nullopt_t fail(ReadFailure* why, ReadFailure::Kind kind, int systemError = 0) {
+    if (why) *why = ReadFailure{kind, systemError};
+    return std::nullopt;
+}
+
+ReadFailure::Kind kindOfOpenError(int error) {
+    return error == ENOENT || error == ENOTDIR ? ReadFailure::Kind::Missing : ReadFailure::Kind::Unreadable;
+}
+
 class Descriptor {
   public:
     explicit Descriptor(int fd) : fd_(fd) {}
@@ -43,12 +52,16 @@ std::optional<FileStamp> stampRegularFile(const std::string& path, std::uint64_t
     return stampOf(info);
 }
 
-std::optional<FileContents> readRegularFile(const std::string& path, std::uint64_t maxBytes) {
+std::optional<FileContents> readRegularFile(const std::string& path, std::uint64_t maxBytes,
+                                            ReadFailure* why) {
+    using Kind = ReadFailure::Kind;
     // O_NONBLOCK keeps a FIFO from holding the open until a writer comes; regular files ignore it.
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0) return std::nullopt;
+    if (file.get() < 0) return fail(why, kindOfOpenError(errno), errno);
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !acceptable(info, maxBytes)) return std::nullopt;
+    if (::fstat(file.get(), &info) != 0) return fail(why, Kind::Unreadable, errno);
+    if (!S_ISREG(info.st_mode)) return fail(why, Kind::NotRegular, S_ISDIR(info.st_mode) ? EISDIR : 0);
+    if (!acceptable(info, maxBytes)) return fail(why, Kind::TooLarge);
 
     FileContents contents{std::string(), stampOf(info)};
     // One byte past the bound tells a file that grew since fstat.
@@ -58,13 +71,13 @@ std::optional<FileContents> readRegularFile(const std::string& path, std::uint64
     std::size_t used = 0;
     for (;;) {
         if (used == contents.bytes.size()) {
-            if (used >= limit) return std::nullopt;
+            if (used >= limit) return fail(why, Kind::TooLarge);
             contents.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(limit, used * 2 + 4096)));
         }
         const ssize_t got = ::read(file.get(), contents.bytes.data() + used, contents.bytes.size() - used);
         if (got < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            return fail(why, Kind::Unreadable, errno);
         }
         if (got == 0) break;
         used += static_cast<std::size_t>(got);

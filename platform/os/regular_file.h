@@ -27,10 +27,23 @@ struct FileContents {
     FileStamp stamp;  // taken from the open file before reading
 };
 
+// Why readRegularFile() read nothing.
+struct ReadFailure {
+    enum class Kind {
+        Missing,     // no file, or no folder, of that name
+        NotRegular,  // a folder, a FIFO, a device
+        TooLarge,    // more than maxBytes
+        Unreadable,  // opening, stat or a read failed
+    };
+    Kind kind = Kind::Unreadable;
+    int systemError = 0;  // errno of the failed call; EISDIR for a folder
+};
+
 // Reads the whole regular file at path. Returns nullopt if it cannot be opened for reading (missing, no
 // permission), is not a regular file (directories and FIFOs are refused without blocking), holds more
-// than maxBytes (checked while reading too, so a growing file is refused) or a read fails. Never writes.
-// May throw std::bad_alloc.
-[[nodiscard]] std::optional<FileContents> readRegularFile(const std::string& path, std::uint64_t maxBytes);
+// than maxBytes (checked while reading too, so a growing file is refused) or a read fails; `why`, when
+// given, then says which. Never writes. May throw std::bad_alloc.
+[[nodiscard]] std::optional<FileContents> readRegularFile(const std::string& path, std::uint64_t maxBytes,
+                                                          ReadFailure* why = nullptr);
 
 }  // namespace cab::os

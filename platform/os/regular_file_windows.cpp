@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/com/wide.h"
 #include "platform/os/regular_file.h"
@@ -37,6 +38,25 @@ std::optional<FileStamp> stampOf(HANDLE file, std::uint64_t maxBytes) {
     return FileStamp{info.dwVolumeSerialNumber, index, size, static_cast<std::int64_t>(written) * 100};
 }
 
+std::nullopt_t fail(ReadFailure* why, ReadFailure::Kind kind, int systemError = 0) {
+    if (why) *why = ReadFailure{kind, systemError};
+    return std::nullopt;
+}
+
+// The system's reason as the errno a caller on any system reads.
+ReadFailure failureOfOpen(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+            return {ReadFailure::Kind::Missing, ENOENT};
+        case ERROR_ACCESS_DENIED:
+            return {ReadFailure::Kind::Unreadable, EACCES};
+        default:
+            return {ReadFailure::Kind::Unreadable, EIO};
+    }
+}
+
 HANDLE openForReading(const std::string& path) {
     return CreateFileW(com::widen(path).c_str(), GENERIC_READ,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -51,11 +71,23 @@ std::optional<FileStamp> stampRegularFile(const std::string& path, std::uint64_t
     return stampOf(file.get(), maxBytes);
 }
 
-std::optional<FileContents> readRegularFile(const std::string& path, std::uint64_t maxBytes) {
+std::optional<FileContents> readRegularFile(const std::string& path, std::uint64_t maxBytes,
+                                            ReadFailure* why) {
+    using Kind = ReadFailure::Kind;
     const Handle file(openForReading(path));
-    if (file.get() == INVALID_HANDLE_VALUE) return std::nullopt;
-    const auto stamp = stampOf(file.get(), maxBytes);
-    if (!stamp) return std::nullopt;
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // A folder opens only with backup semantics: the system refuses it as access denied.
+        const DWORD attributes = GetFileAttributesW(com::widen(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return fail(why, Kind::NotRegular, EISDIR);
+        const ReadFailure f = failureOfOpen(error);
+        return fail(why, f.kind, f.systemError);
+    }
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) return fail(why, Kind::NotRegular);
+    const auto stamp = stampOf(file.get(), UINT64_MAX);
+    if (!stamp) return fail(why, Kind::Unreadable, EIO);
+    if (stamp->size > maxBytes) return fail(why, Kind::TooLarge);
 
     FileContents contents{std::string(), *stamp};
     // One byte past the bound tells a file that grew since it was measured.
@@ -64,12 +96,13 @@ std::optional<FileContents> readRegularFile(const std::string& path, std::uint64
     std::size_t used = 0;
     for (;;) {
         if (used == contents.bytes.size()) {
-            if (used >= limit) return std::nullopt;
+            if (used >= limit) return fail(why, Kind::TooLarge);
             contents.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(limit, used * 2 + 4096)));
         }
         DWORD got = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(contents.bytes.size() - used, 1u << 30));
-        if (!ReadFile(file.get(), contents.bytes.data() + used, want, &got, nullptr)) return std::nullopt;
+        if (!ReadFile(file.get(), contents.bytes.data() + used, want, &got, nullptr))
+            return fail(why, Kind::Unreadable, EIO);
         if (got == 0) break;
         used += got;
     }

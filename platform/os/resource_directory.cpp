@@ -1,6 +1,6 @@
 #include "platform/os/resource_directory.h"
 
-#include "platform/os/byte_writer.h"
+#include "platform/os/byte_io.h"
 #include "platform/os/elf_file.h"
 
 namespace cab::os {

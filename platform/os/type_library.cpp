@@ -1,8 +1,7 @@
 #include "platform/os/type_library.h"
 
-#include <cstdio>
-
-#include "platform/os/byte_writer.h"
+#include "platform/os/byte_io.h"
+#include "platform/text/hex.h"
 
 namespace cab::os {
 namespace {
@@ -24,10 +23,8 @@ std::string joined(std::uint32_t flags,
         flags &= ~bit;
     }
     if (flags) {
-        char rest[16];
-        std::snprintf(rest, sizeof rest, "0x%X", flags);
         if (!out.empty()) out += ", ";
-        out += rest;
+        out += hexNumber(flags);
     }
     return out.empty() ? "none" : out;
 }
@@ -41,9 +38,7 @@ const TypeDescription* TypeLibrary::find(std::string_view typeName) const {
 
 std::string encodeTypeLibrary(const TypeLibrary& lib) {
     ByteWriter w;
-    w.raw(Magic);
-    w.u16(FormatVersion);
-    w.u16(0);
+    w.header(Magic, FormatVersion);
     w.guid(lib.libid);
     w.u16(lib.major);
     w.u16(lib.minor);
@@ -89,18 +84,7 @@ std::string encodeTypeLibrary(const TypeLibrary& lib) {
 
 std::optional<TypeLibrary> decodeTypeLibrary(std::string_view bytes, std::string& error) {
     ByteReader r(bytes);
-    if (r.take(Magic.size()) != Magic) {
-        error = "not a type library";
-        return std::nullopt;
-    }
-    if (const std::uint16_t version = r.u16(); version != FormatVersion) {
-        error = "type library format " + std::to_string(version) + " is not known";
-        return std::nullopt;
-    }
-    if (r.u16() != 0) {
-        error = "the type library's reserved bits are set";
-        return std::nullopt;
-    }
+    if (!r.header(Magic, FormatVersion, "type library", error)) return std::nullopt;
     TypeLibrary lib;
     lib.libid = r.guid();
     lib.major = r.u16();
@@ -158,14 +142,7 @@ std::optional<TypeLibrary> decodeTypeLibrary(std::string_view bytes, std::string
         }
         lib.types.push_back(std::move(t));
     }
-    if (r.failed()) {
-        error = "the type library is cut short";
-        return std::nullopt;
-    }
-    if (!r.atEnd()) {
-        error = "bytes follow the type library";
-        return std::nullopt;
-    }
+    if (!r.end("type library", error)) return std::nullopt;
     for (const TypeDescription& t : lib.types) {
         if (!t.base.name.empty() && t.base.library != TypeReference::ThisLibrary &&
             t.base.library >= lib.imports.size()) {

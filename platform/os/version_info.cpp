@@ -1,6 +1,6 @@
 #include "platform/os/version_info.h"
 
-#include "platform/os/byte_writer.h"
+#include "platform/os/byte_io.h"
 
 namespace cab::os {
 namespace {
@@ -16,9 +16,7 @@ std::optional<std::string> VersionInfo::text(std::string_view key) const {
 
 std::string encodeVersionInfo(const VersionInfo& info) {
     ByteWriter w;
-    w.raw(Magic);
-    w.u16(FormatVersion);
-    w.u16(0);
+    w.header(Magic, FormatVersion);
     for (std::uint16_t part : info.fileVersion) w.u16(part);
     for (std::uint16_t part : info.productVersion) w.u16(part);
     w.u32(info.fileOs);
@@ -36,18 +34,7 @@ std::string encodeVersionInfo(const VersionInfo& info) {
 
 std::optional<VersionInfo> decodeVersionInfo(std::string_view bytes, std::string& error) {
     ByteReader r(bytes);
-    if (r.take(Magic.size()) != Magic) {
-        error = "not a version block";
-        return std::nullopt;
-    }
-    if (const std::uint16_t version = r.u16(); version != FormatVersion) {
-        error = "version block format " + std::to_string(version) + " is not known";
-        return std::nullopt;
-    }
-    if (r.u16() != 0) {
-        error = "the version block's reserved bits are set";
-        return std::nullopt;
-    }
+    if (!r.header(Magic, FormatVersion, "version block", error)) return std::nullopt;
     VersionInfo info;
     for (auto& part : info.fileVersion) part = r.u16();
     for (auto& part : info.productVersion) part = r.u16();
@@ -62,14 +49,7 @@ std::optional<VersionInfo> decodeVersionInfo(std::string_view bytes, std::string
         std::string value = r.text();
         info.strings.emplace_back(std::move(key), std::move(value));
     }
-    if (r.failed()) {
-        error = "the version block is cut short";
-        return std::nullopt;
-    }
-    if (!r.atEnd()) {
-        error = "bytes follow the version block";
-        return std::nullopt;
-    }
+    if (!r.end("version block", error)) return std::nullopt;
     return info;
 }
 

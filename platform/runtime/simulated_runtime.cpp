@@ -6,13 +6,14 @@
 #include "platform/automation/conversion.h"
 #include "platform/automation/error_info.h"
 #include "platform/automation/late_binding.h"
+#include "platform/automation/probe.h"
 #include "platform/automation/table_dispatch.h"
 #include "platform/os/class_registry.h"
 #include "platform/os/system_services.h"
 #include "platform/os/utf8_path.h"
-#include "platform/probe/probe.h"
 #include "platform/runtime/runtime_service.h"
 #include "platform/runtime/variable_access.h"
+#include "platform/text/letter_case.h"
 
 namespace cab::rt {
 
@@ -68,13 +69,6 @@ void record(std::string_view component, std::string_view member, std::initialize
     probe.record(std::move(r));
 }
 
-bool equalsFolded(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-               return up(x) == up(y);
-           });
-}
-
 // Late-bound entries of both runtime objects, for clients that call them by name.
 constexpr DispId SetValueId = 1, GetValueId = 2, OpenScreenId = 1, QueryStateId = 2, MapPathId = 6;
 
@@ -127,7 +121,7 @@ class SimVariableAccess final : public VariableAccess {
         if (it == store.variables.end())
             return failWithInfo(hr::InvalidArg, "Unknown process variable '" + std::string(name) + "'");
         auto converted = changeType(value, it->second.type());
-        if (!converted.ok()) return converted.error == 6 ? hr::Overflow : hr::TypeMismatch;
+        if (!converted.ok()) return hresultForConversion(converted.error);
         it->second = converted.value;
         if (byPage) store.writes.push_back(VariableWrite{std::string(name), value.type(), converted.value});
         return hr::Ok;
@@ -146,8 +140,8 @@ class SimVariableAccess final : public VariableAccess {
         return id == SetValueId || id == GetValueId ? hr::BadParamCount : hr::MemberNotFound;
     }
     HResult idOfName(std::string_view name, DispId& id) override {
-        if (equalsFolded(name, "SetValue")) return id = SetValueId, hr::Ok;
-        if (equalsFolded(name, "GetValue")) return id = GetValueId, hr::Ok;
+        if (equalIgnoringAsciiCase(name, "SetValue")) return id = SetValueId, hr::Ok;
+        if (equalIgnoringAsciiCase(name, "GetValue")) return id = GetValueId, hr::Ok;
         return hr::UnknownName;
     }
 };
@@ -249,7 +243,7 @@ class SimRuntimeService final : public RuntimeService {
             const bool found = fs::exists(next, ec);
             if ((!found || os::system::fileNamesIgnoreCase()) && fs::is_directory(resolved, ec)) {
                 for (const auto& entry : fs::directory_iterator(resolved, ec)) {
-                    if (equalsFolded(os::utf8FromPath(entry.path().filename()), part)) {
+                    if (equalIgnoringAsciiCase(os::utf8FromPath(entry.path().filename()), part)) {
                         next = entry.path();
                         break;
                     }
@@ -295,9 +289,9 @@ class SimRuntimeService final : public RuntimeService {
         return hr::MemberNotFound;
     }
     HResult idOfName(std::string_view name, DispId& id) override {
-        if (equalsFolded(name, "OpenScreen")) return id = OpenScreenId, hr::Ok;
-        if (equalsFolded(name, "QueryState")) return id = QueryStateId, hr::Ok;
-        if (equalsFolded(name, "MapPath")) return id = MapPathId, hr::Ok;
+        if (equalIgnoringAsciiCase(name, "OpenScreen")) return id = OpenScreenId, hr::Ok;
+        if (equalIgnoringAsciiCase(name, "QueryState")) return id = QueryStateId, hr::Ok;
+        if (equalIgnoringAsciiCase(name, "MapPath")) return id = MapPathId, hr::Ok;
         return hr::UnknownName;
     }
 };

@@ -8,13 +8,14 @@
 #include <set>
 #include <sstream>
 
+#include "platform/text/blanks.h"
+
 namespace cab::rt {
 namespace {
 
+// A line's blanks, and the CR of a line that ended in CR LF.
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
+    return trimmed(s, " \t\r");
 }
 
 std::string_view nextWord(std::string_view& s) {

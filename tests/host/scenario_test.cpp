@@ -47,6 +47,9 @@ TEST(Scenario, MalformedScenariosAreRefusedNamingTheFileTheStepAndTheField) {
          "line.json: variable 'parameter<.aufloesung>': the value does not fit the type I2"},
         {R"({"steps": [{"do": "set", "variable": "x"}]})",
          "line.json: step 1 (set): field 'value' is missing"},
+        // A number beyond the signed range is no -1 in disguise.
+        {R"({"steps": [{"do": "fail", "call": "A.B", "number": 5, "times": 18446744073709551615}]})",
+         "line.json: step 1 (fail): field 'times' must be a whole number from -1 to 1000000"},
     };
     for (const Row& row : rows) EXPECT_TRUE(refusal(row.text).starts_with(row.message)) << refusal(row.text);
 }

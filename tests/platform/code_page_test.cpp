@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/os/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace cab::os {
 namespace {

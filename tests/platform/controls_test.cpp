@@ -38,20 +38,20 @@ TEST_F(ControlsTest, FooterTakesTheKeyIndexAsByteOrIntegerByValueOrByReference) 
     auto footer = create<ctl::Footer>("TarvoFußzeile.Fußzeile");
     std::uint8_t byteKey = 4;
     std::int16_t intKey = 5;
-    putProperty(footer.get(), ctl::Footer::TasteFarbe, "TasteFarbe", Variant::ui1(7), Variant::i4(0xFF));
-    putProperty(footer.get(), ctl::Footer::TasteFarbe, "TasteFarbe", Variant::refUI1(&byteKey),
+    putProperty(footer.get(), ctl::footer::TasteFarbe, "TasteFarbe", Variant::ui1(7), Variant::i4(0xFF));
+    putProperty(footer.get(), ctl::footer::TasteFarbe, "TasteFarbe", Variant::refUI1(&byteKey),
                 Variant::i4(0xFFFF));
-    putProperty(footer.get(), ctl::Footer::TasteEnabled, "TasteEnabled", Variant::refI2(&intKey),
+    putProperty(footer.get(), ctl::footer::TasteEnabled, "TasteEnabled", Variant::refI2(&intKey),
                 Variant::boolean(true));
     EXPECT_EQ(footer->key(7).color, 0xFF);
     EXPECT_EQ(footer->key(4).color, 0xFFFF);
     EXPECT_TRUE(footer->key(5).enabled);
 
-    EXPECT_EQ(getProperty(footer.get(), ctl::Footer::TasteFarbeAktuell, "TasteFarbeAktuell", Variant::i2(4)),
+    EXPECT_EQ(getProperty(footer.get(), ctl::footer::TasteFarbeAktuell, "TasteFarbeAktuell", Variant::i2(4)),
               Variant::i4(0xFFFF));
-    EXPECT_EQ(getProperty(footer.get(), ctl::Footer::TasteAktiv, "TasteAktiv", Variant::refI2(&intKey)),
+    EXPECT_EQ(getProperty(footer.get(), ctl::footer::TasteAktiv, "TasteAktiv", Variant::refI2(&intKey)),
               Variant::boolean(true));
-    EXPECT_EQ(getProperty(footer.get(), ctl::Footer::TasteAktiv, "TasteAktiv", Variant::ui1(4)),
+    EXPECT_EQ(getProperty(footer.get(), ctl::footer::TasteAktiv, "TasteAktiv", Variant::ui1(4)),
               Variant::boolean(false));
 }
 
@@ -67,7 +67,7 @@ TEST_F(ControlsTest, FooterRefusesIndicesOutsideItsKeysAndOfOtherTypes) {
     };
     for (auto& row : rows) {
         const Failure f = failureOfCall([&] {
-            putProperty(footer.get(), ctl::Footer::TasteFarbe, "TasteFarbe", row.index, Variant::i4(0));
+            putProperty(footer.get(), ctl::footer::TasteFarbe, "TasteFarbe", row.index, Variant::i4(0));
         });
         EXPECT_EQ(f.number, row.number) << row.index.describe();
     }
@@ -95,11 +95,11 @@ TEST_F(ControlsTest, CallsAreRecordedWithTheirTypeFlagsAndCanBeMadeToFail) {
     footer->setInstanceName("Fußzeile");
     station.fail("Fußzeile.TasteBild", -2147467259, 1);
     EXPECT_EQ(failureOfCall([&] {
-                  putProperty(footer.get(), ctl::Footer::TasteBild, "TasteBild", Variant::ui1(3),
+                  putProperty(footer.get(), ctl::footer::TasteBild, "TasteBild", Variant::ui1(3),
                               Variant::text("a.gif"));
               }).number,
               -2147467259);
-    putProperty(footer.get(), ctl::Footer::TasteBild, "TasteBild", Variant::ui1(3), Variant::text("a.gif"));
+    putProperty(footer.get(), ctl::footer::TasteBild, "TasteBild", Variant::ui1(3), Variant::text("a.gif"));
     EXPECT_EQ(footer->key(3).picture, "a.gif");
 
     const auto calls = station.calls("Fußzeile", "TasteBild");
@@ -116,19 +116,19 @@ TEST_F(ControlsTest, AlarmInfoStepsItsTestAndSaysWhenItHasRunOut) {
     auto info = create<ctl::AlarmInfo>("VW4AlarmInfoLib.VWAlarmInfo");
     int ends = 0;
     std::uint32_t cookie = 0;
-    ASSERT_TRUE(info->advise(makeRef<fw::EventSink>(
-                                 "VWAlarmInfo",
-                                 std::vector<std::pair<DispId, fw::EventSink::Handler>>{
-                                     {ctl::AlarmInfo::EndOfTestModeEvent, [&](Arguments) { ++ends; }}}),
-                             cookie)
-                    .ok());
+    ASSERT_TRUE(
+        info->advise(makeRef<fw::EventSink>("VWAlarmInfo",
+                                            std::vector<std::pair<DispId, fw::EventSink::Handler>>{
+                                                {ctl::alarminfo::EndOfTestMode, [&](Arguments) { ++ends; }}}),
+                     cookie)
+            .ok());
     info->setAlarms({{"Fault 1", "AlarmH.bmp", {}}, {"Warning 2", "WarningW.bmp", {}}});
-    putProperty(info.get(), ctl::AlarmInfo::TestModeId, "TestMode", Variant::boolean(true));
+    putProperty(info.get(), ctl::alarminfo::TestMode, "TestMode", Variant::boolean(true));
     EXPECT_EQ(info->testStep(), 1);
-    (void)callMethod(info.get(), ctl::AlarmInfo::NextTestStepId, "NextTestStep");
+    (void)callMethod(info.get(), ctl::alarminfo::NextTestStep, "NextTestStep");
     EXPECT_EQ(info->testStep(), 2);
     EXPECT_EQ(ends, 0);
-    (void)callMethod(info.get(), ctl::AlarmInfo::NextTestStepId, "NextTestStep");
+    (void)callMethod(info.get(), ctl::alarminfo::NextTestStep, "NextTestStep");
     EXPECT_EQ(ends, 1);
 }
 

@@ -37,19 +37,19 @@ TEST(Timer, TicksOnlyWhileEnabledWithAnInterval) {
             timer
                 ->advise(makeRef<fw::EventSink>("Timer",
                                                 std::vector<std::pair<DispId, fw::EventSink::Handler>>{
-                                                    {fw::Timer::TimerEvent, [&](Arguments) { ++ticks; }}}),
+                                                    {fw::timer::TimerEvent, [&](Arguments) { ++ticks; }}}),
                          cookie)
                 .ok());
         loop.advance(5000);
         EXPECT_EQ(ticks, 0) << "no interval yet";
-        putProperty(timer.get(), fw::Timer::IntervalId, "Interval", Variant::i4(1000));
-        putProperty(timer.get(), fw::Timer::EnabledId, "Enabled", Variant::boolean(false));
+        putProperty(timer.get(), fw::timer::Interval, "Interval", Variant::i4(1000));
+        putProperty(timer.get(), fw::timer::Enabled, "Enabled", Variant::boolean(false));
         loop.advance(5000);
         EXPECT_EQ(ticks, 0) << "disabled";
-        putProperty(timer.get(), fw::Timer::EnabledId, "Enabled", Variant::boolean(true));
+        putProperty(timer.get(), fw::timer::Enabled, "Enabled", Variant::boolean(true));
         loop.advance(2500);
         EXPECT_EQ(ticks, 2);
-        putProperty(timer.get(), fw::Timer::EnabledId, "Enabled", Variant::boolean(false));
+        putProperty(timer.get(), fw::timer::Enabled, "Enabled", Variant::boolean(false));
         loop.advance(5000);
         EXPECT_EQ(ticks, 2);
     }

@@ -1,7 +1,7 @@
 #include "tests/support/station.h"
 
 #include "platform/controls/register_controls.h"
-#include "platform/framework/timer.h"
+#include "platform/framework/standard_controls.h"
 #include "platform/os/class_registry.h"
 #include "platform/os/message_box.h"
 #include "platform/os/screen_metrics.h"

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/automation/probe.h"
 #include "platform/errorlog/error_log.h"
 #include "platform/framework/ui_loop.h"
-#include "platform/probe/probe.h"
 #include "platform/runtime/simulated_runtime.h"
 
 namespace cab::test {

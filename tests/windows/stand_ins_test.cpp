@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/automation/conversion.h"
 #include "platform/automation/error_info.h"
 #include "platform/automation/late_binding.h"
 #include "platform/com/com_dispatch.h"
@@ -16,7 +17,7 @@
 #include "platform/com/registry_keys.h"
 #include "platform/com/runtime_client.h"
 #include "platform/com/wide.h"
-#include "platform/controls/footer.h"
+#include "platform/controls/footer_ids.h"
 #include "platform/errorlog/error_log_ids.h"
 #include "platform/runtime/runtime_service.h"
 #include "platform/runtime/variable_access.h"
@@ -126,10 +127,10 @@ TEST_F(StandInsTest, TheErrorLogAndTheFooterAnswerByNameAndByDispatchId) {
     ASSERT_EQ(footer->QueryInterface(::IID_IDispatch, reinterpret_cast<void**>(&footerDispatch)), S_OK);
     {
         Ref<Dispatch> ours = makeRef<com::ComDispatch>(footerDispatch);
-        putProperty(ours.get(), ctl::Footer::TasteFarbe, "TasteFarbe", Variant::ui1(4),
+        putProperty(ours.get(), ctl::footer::TasteFarbe, "TasteFarbe", Variant::ui1(4),
                     Variant::i4(0x0000FF));
         std::int16_t key = 4;
-        EXPECT_EQ(toLong(getProperty(ours.get(), ctl::Footer::TasteFarbeAktuell, "TasteFarbeAktuell",
+        EXPECT_EQ(toLong(getProperty(ours.get(), ctl::footer::TasteFarbeAktuell, "TasteFarbeAktuell",
                                      Variant::refI2(&key)))
                       .value,
                   0x0000FF);

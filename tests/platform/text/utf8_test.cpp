@@ -1,4 +1,4 @@
-#include "platform/os/utf8.h"
+#include "platform/text/utf8.h"
 
 #include <string>
 
@@ -6,7 +6,7 @@
 
 #include "platform/os/code_page.h"
 
-namespace cab::os {
+namespace cab {
 namespace {
 
 struct DecodeCase {
@@ -68,7 +68,7 @@ TEST(Utf8, ValidityTellsARealReplacementCharacterFromABadByte) {
 TEST(Utf8, RepairAgreesWithReadingAFileAsUtf8) {
     for (const auto& c : kDecodeCases) {
         const std::string withText = "x" + c.bytes + "y\n";
-        EXPECT_EQ(toValidUtf8(withText), toUtf8(withText, "UTF-8")) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(toValidUtf8(withText), os::toUtf8(withText, "UTF-8")) << testing::PrintToString(c.bytes);
     }
 }
 
@@ -83,5 +83,15 @@ TEST(Utf8, FirstCharactersNeverCutsACharacter) {
     EXPECT_EQ(firstCharacters("\xFF\xFFz", 2), "\xFF\xFF");
 }
 
+TEST(Utf8, LastCharactersNeverCutsACharacter) {
+    const std::string text = "aä€😀";
+    EXPECT_EQ(lastCharacters(text, 0), "");
+    EXPECT_EQ(lastCharacters(text, 1), "😀");
+    EXPECT_EQ(lastCharacters(text, 3), "ä€😀");
+    EXPECT_EQ(lastCharacters(text, 4), text);
+    EXPECT_EQ(lastCharacters(text, 99), text);
+    EXPECT_EQ(lastCharacters("z\xFF\xFF", 2), "\xFF\xFF");
+}
+
 }  // namespace
-}  // namespace cab::os
+}  // namespace cab

@@ -1,8 +1,8 @@
-#include "platform/os/utf8.h"
+#include "platform/text/utf8.h"
 
 #include <cstdint>
 
-namespace cab::os {
+namespace cab {
 
 namespace {
 
@@ -121,4 +121,10 @@ std::string_view firstCharacters(std::string_view text, std::size_t count) {
     return text.substr(0, position);
 }
 
-}  // namespace cab::os
+std::string_view lastCharacters(std::string_view text, std::size_t count) {
+    const std::size_t total = countCharacters(text);
+    if (count >= total) return text;
+    return text.substr(firstCharacters(text, total - count).size());
+}
+
+}  // namespace cab

@@ -1,6 +1,6 @@
-#include "platform/probe/probe.h"
+#include "platform/automation/probe.h"
 
-#include "platform/automation/late_binding.h"
+#include "platform/automation/failure.h"
 
 namespace cab {
 

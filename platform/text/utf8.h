@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace cab::os {
+namespace cab {
 
 // The character that stands for bytes that are not UTF-8.
 inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
@@ -31,4 +31,7 @@ void appendUtf8(std::string& out, char32_t character);
 // never fails.
 [[nodiscard]] std::string_view firstCharacters(std::string_view text, std::size_t count);
 
-}  // namespace cab::os
+// The last count characters of text (all of it when it is shorter); never fails.
+[[nodiscard]] std::string_view lastCharacters(std::string_view text, std::size_t count);
+
+}  // namespace cab

@@ -1,1 +1,0 @@
-list(APPEND PLATFORM_SOURCES probe/probe.cpp)
