@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& path = file.write(bytes);
 
     for (const char* codePage : {"UTF-8", "WINDOWS-1252"}) {
-        const auto profile = parseProfile(bytes, codePage);
+        const auto profile = parseProfile(std::string(bytes), codePage);
         setAnsiCodePage(codePage);  // also drops the cache, so a rewrite in the same clock tick is seen
         for (const auto& [section, key] : lookups) {
             const auto value = profile->find(section, key);
