@@ -239,6 +239,14 @@ class Checker {
                     "missing: the runtime has no process variable, and the simulator does not start");
             return true;
         }
+        // The simulator's own reader takes the file whole; a file beyond what a project holds is refused
+        // here.
+        if (!os::stampRegularFile(file.string(), os::kMaxProfileFileBytes)) {
+            problem(Severity::Error, rt::VariablesFileName,
+                    "not a readable file of at most 4 MiB; the simulator does not start, and the page was "
+                    "not run");
+            return false;
+        }
         rt::VariablesFile parsed = rt::readVariablesFile(file);
         if (parsed.error) {
             const std::string where =
@@ -573,18 +581,17 @@ class Checker {
 
     void runPage() {
         check_.pageRan = true;
-        const std::size_t fromFiles = check_.problems.size();
+        // A report about what the files already show goes with that problem, as its consequence.
+        std::map<std::string, std::size_t> fromFiles;
+        for (std::size_t i = check_.problems.size(); i-- > 0;)
+            if (check_.problems[i].severity == Severity::Error) fromFiles[check_.problems[i].where] = i;
         for (const Run& run : check_.runs) {
             const PageRunResult result = runPageForCheck(project_, run.machine, run.resolution);
             if (!result.failure.empty()) problem(Severity::Error, "the page", result.failure, {run});
             for (const PageEvent& e : result.events) {
                 const std::string text = reportText(e);
-                // A report about what the files already show goes with that problem, as its consequence.
-                Problem* linked = nullptr;
-                for (std::size_t i = 0; i < fromFiles && !linked && !e.concerns.empty(); ++i)
-                    if (check_.problems[i].where == e.concerns &&
-                        check_.problems[i].severity == Severity::Error)
-                        linked = &check_.problems[i];
+                const auto held = e.concerns.empty() ? fromFiles.end() : fromFiles.find(e.concerns);
+                Problem* linked = held == fromFiles.end() ? nullptr : &check_.problems[held->second];
                 if (!linked)
                     linked =
                         &problem(Severity::Error, e.concerns.empty() ? std::string("the page") : e.concerns,

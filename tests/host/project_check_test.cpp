@@ -267,6 +267,17 @@ TEST_F(ProjectCheckTest, AMalformedVariablesFileIsAProblemWithItsLineAndThePageD
     EXPECT_TRUE(found[0].starts_with("process-variables.txt:2: parameter<.aufloesung>: ")) << found[0];
 }
 
+TEST_F(ProjectCheckTest, AVariablesFileThatIsNoFileIsAProblem) {
+    folder.remove("process-variables.txt");
+    fs::create_directory(folder.path() / "process-variables.txt");
+    const ProjectCheck c = check();
+    EXPECT_FALSE(c.pageRan);
+    const auto found = problems(c);
+    ASSERT_FALSE(found.empty());
+    EXPECT_TRUE(found[0].starts_with("process-variables.txt: not a readable file of at most 4 MiB"))
+        << found[0];
+}
+
 TEST_F(ProjectCheckTest, AStationCodePageThatIsNoneIsAProblemWithItsLine) {
     folder.write("station.ini", "; the station\n[Station]\nCodePage=1253x\n");
     const auto found = problems(check({.runPage = false}));
