@@ -9,6 +9,7 @@
 #include "platform/framework/standard_controls.h"
 #include "platform/os/class_registry.h"
 #include "platform/os/library_loader.h"
+#include "platform/os/profile_reader.h"
 
 namespace cab::host {
 
@@ -39,6 +40,8 @@ Station::~Station() {
 }
 
 void Station::load(const Project& project) {
+    // The page reads its INI files in the code page of the station they were written on.
+    os::setAnsiCodePage(project.codePageName);
     runtime.setProjectFolder(project.folder);
     for (const auto& v : project.variables) runtime.define(v.name, v.value);
 }

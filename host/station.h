@@ -20,7 +20,8 @@ class Station {
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
 
-    // Defines the project's variables in the runtime and makes its folder the project folder.
+    // Defines the project's variables in the runtime, makes its folder the project folder and its
+    // station's code page the one INI files are read in.
     void load(const Project& project);
 
     // Creates a page by its class identity; start-up has run when it returns. Fails as creation fails.

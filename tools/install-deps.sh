@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config git
   clang libclang-rt-14-dev clang-tidy clang-format
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libinih-dev
   libgdk-pixbuf-2.0-dev
   nlohmann-json3-dev libcpp-httplib-dev libcli11-dev
 )

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "platform/automation/failure.h"
@@ -184,6 +185,8 @@ Converted<T> toNumber(const Variant& v) {
         case vt::UI1:
             return fromWhole<T>(v.ui1());
         case vt::Bool:
+            // True has every bit set: -1 in the signed types, 255 in a Byte, as automation converts it.
+            if constexpr (std::is_same_v<T, std::uint8_t>) return {v.boolValue() ? T{255} : T{0}, 0};
             return fromWhole<T>(v.boolValue() ? -1 : 0);
         case vt::R4:
             return fromReal<T>(v.r4());

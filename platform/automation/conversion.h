@@ -19,7 +19,8 @@ struct [[nodiscard]] Converted {
 
 // Conversions as automation performs them when a variant is assigned to a typed variable; a
 // by-reference variant converts as the value it references.
-// Numbers round half to even; Boolean true is -1 as a number, and any non-zero number is true.
+// Numbers round half to even; Boolean true is -1 as a number (255 as a Byte), and any non-zero
+// number is true.
 // Text is read as a number between blanks (spaces, tabs): a sign, decimals, an exponent, or &H hex,
 // where a value that fits 16 bits is an Integer's bit pattern (&H8000 is -32768) and one that fits
 // 32 bits a Long's; no thousands separators or comma decimals, whatever the locale.
