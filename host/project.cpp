@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "host/install_layout.h"
+
 namespace cab::host {
 
 namespace fs = std::filesystem;
@@ -28,7 +30,7 @@ std::optional<Project> loadProject(const fs::path& folder, ProjectError& error) 
 fs::path demoProjectFolder() {
     if (const char* configured = std::getenv("CABINET_DEMO_PROJECT"); configured && *configured)
         return configured;
-    return fs::path(CABINET_SOURCE_DIR) / "examples" / "demo-line";
+    return shippedDemoLine(programFolder());
 }
 
 }  // namespace cab::host

@@ -27,11 +27,14 @@ Station::Station(fw::UiLoop::ClockMode clock) : loop(clock) {
     ctl::registerControls();
     errlog::registerErrorLog();
     runtime.registerClasses();
-    // The page comes from its library, found through the registry as a station finds it. A failed
-    // registration shows when the page cannot be created; the resolver then says why.
+    // The page comes from its library, found through the registry as a station finds it.
     os::ClassRegistry::instance().setResolver(os::registryResolver());
+    const std::filesystem::path library = defaultLibraryPath();
     std::string error;
-    (void)ensureRegistered(defaultLibraryPath(), error);
+    const HResult hr = ensureRegistered(library, error);
+    if (hr.failed())
+        registrationProblem_ = "the page library was not registered at start-up: " +
+                               registrationFailure(std::filesystem::absolute(library), false, hr, error);
 }
 
 Station::~Station() {
