@@ -29,12 +29,14 @@ Station::Station(fw::UiLoop::ClockMode clock) : loop(clock) {
     runtime.registerClasses();
     // The page comes from its library, found through the registry as a station finds it.
     os::ClassRegistry::instance().setResolver(os::registryResolver());
-    const std::filesystem::path library = defaultLibraryPath();
+    std::error_code ec;
+    std::filesystem::path library = defaultLibraryPath();
+    if (const auto absolute = std::filesystem::absolute(library, ec); !ec) library = absolute;
     std::string error;
     const HResult hr = ensureRegistered(library, error);
     if (hr.failed())
         registrationProblem_ = "the page library was not registered at start-up: " +
-                               registrationFailure(std::filesystem::absolute(library), false, hr, error);
+                               registrationFailure(library, false, hr, error);
 }
 
 Station::~Station() {

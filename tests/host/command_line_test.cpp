@@ -160,10 +160,19 @@ TEST(CommandLine, AStartUpRegistrationThatFailsSaysSo) {
     Program cabinet;
     const fs::path gone = cabinet.scratch() / "gone.ocx";
     cabinet.set("CABINET_OCX", gone.string());
-    const Program::Result r = cabinet.run({"life", "--ticks", "0"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(firstLine(r.err), "cabinet: the page library was not registered at start-up: " + gone.string() +
-                                    ": DllRegisterServer failed: 0x8007007E (no such library file)");
+    const std::string said = "cabinet: the page library was not registered at start-up: " + gone.string() +
+                             ": DllRegisterServer failed: 0x8007007E (no such library file)\n  " +
+                             gone.string() + ": no such library file\n";
+    const Program::Result life = cabinet.run({"life", "--ticks", "0"});
+    EXPECT_EQ(life.code, 1);
+    EXPECT_TRUE(life.err.starts_with(said)) << life.err;
+
+    const Program::Running serving = cabinet.start({"serve", "--port", "0"});
+    ASSERT_GT(serving.pid, 0);
+    const bool up = Program::waitForOutput(serving, "Serving the cabinet page", std::chrono::seconds(20));
+    const Program::Result serve = Program::stop(serving, SIGTERM);
+    EXPECT_TRUE(up) << serve.err;
+    EXPECT_TRUE(serve.err.starts_with(said)) << serve.err;
 }
 
 // One row for each exit code the README's table gives.
