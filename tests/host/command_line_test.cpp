@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <csignal>
 #include <filesystem>
@@ -33,6 +34,23 @@ std::string contents(const fs::path& file) {
 
 std::string firstLine(const std::string& text) {
     return text.substr(0, text.find('\n'));
+}
+
+// Starts `cabinet serve` and waits until it answers at the address it printed. (Its listener must be
+// running before it is stopped: a stop that comes sooner is not seen by the listener.)
+Program::Running serving(Program& cabinet, std::string& problem) {
+    const Program::Running running = cabinet.start({"serve", "--port", "0"});
+    const std::string printed = "Serving the cabinet page at http://127.0.0.1:";
+    if (running.pid < 0 || !Program::waitForOutput(running, printed, std::chrono::seconds(20))) {
+        problem = "serve printed no address";
+        return running;
+    }
+    const std::string out = contents(running.out);
+    const int port = std::stoi(out.substr(out.find(printed) + printed.size()));
+    httplib::Client client("127.0.0.1", port);
+    const auto answer = client.Get("/api/state");
+    if (!answer || answer->status != 200) problem = "serve does not answer on port " + std::to_string(port);
+    return running;
 }
 
 TEST(CommandLine, VersionIsTheProjectsAndThePageLibrarysVersionBlockSaysTheSame) {
@@ -167,11 +185,11 @@ TEST(CommandLine, AStartUpRegistrationThatFailsSaysSo) {
     EXPECT_EQ(life.code, 1);
     EXPECT_TRUE(life.err.starts_with(said)) << life.err;
 
-    const Program::Running serving = cabinet.start({"serve", "--port", "0"});
-    ASSERT_GT(serving.pid, 0);
-    const bool up = Program::waitForOutput(serving, "Serving the cabinet page", std::chrono::seconds(20));
-    const Program::Result serve = Program::stop(serving, SIGTERM);
-    EXPECT_TRUE(up) << serve.err;
+    std::string problem;
+    const Program::Running running = serving(cabinet, problem);
+    ASSERT_GT(running.pid, 0);
+    const Program::Result serve = Program::stop(running, SIGTERM);
+    EXPECT_EQ(problem, "") << serve.err;
     EXPECT_TRUE(serve.err.starts_with(said)) << serve.err;
 }
 
@@ -226,12 +244,11 @@ TEST(CommandLine, EveryCommandExitsWithTheCodeItsTableGives) {
 
 TEST(CommandLine, ServeStopsWithExitCode0OnTheStopSignal) {
     Program cabinet;
-    const Program::Running serving = cabinet.start({"serve", "--port", "0"});
-    ASSERT_GT(serving.pid, 0);
-    const bool up = Program::waitForOutput(
-        serving, "Serving the cabinet page at http://127.0.0.1:", std::chrono::seconds(20));
-    const Program::Result r = Program::stop(serving, SIGTERM);
-    ASSERT_TRUE(up) << r.out << r.err;
+    std::string problem;
+    const Program::Running running = serving(cabinet, problem);
+    ASSERT_GT(running.pid, 0);
+    const Program::Result r = Program::stop(running, SIGTERM);
+    ASSERT_EQ(problem, "") << r.out << r.err;
     EXPECT_EQ(r.code, 0) << r.err;
 }
 
