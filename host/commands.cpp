@@ -28,15 +28,16 @@ int exitCode() {
 
 void addCommands(CLI::App& app) {
     auto life = std::make_shared<LifeArgs>();
+    life->project = demoProjectFolder().string();
     CLI::App* cmd = app.add_subcommand(
         "life", "Run one page's whole life against a project and print every call it makes");
-    cmd->add_option("--project", life->project, "the line's project folder (default: the demo line)");
+    cmd->add_option("--project", life->project, "the line's project folder; the demo line by default");
     cmd->add_option("--ticks", life->ticks, "timer ticks between show and shutdown")
         ->check(CLI::Range(0, 100000));
     cmd->add_flag("--json", life->json, "one JSON object per call");
     cmd->callback([life] {
         LifeOptions options;
-        options.project = life->project.empty() ? demoProjectFolder() : std::filesystem::path(life->project);
+        options.project = life->project;
         options.ticks = life->ticks;
         options.json = life->json;
         code = runLife(options, std::cout, std::cerr);

@@ -13,6 +13,8 @@
 #include "platform/os/regular_file.h"
 #include "platform/text/letter_case.h"
 
+#include "host/install_layout.h"
+
 namespace cab::host {
 
 namespace fs = std::filesystem;
@@ -94,7 +96,7 @@ std::optional<Project> loadProject(const fs::path& folder, ProjectError& error) 
 fs::path demoProjectFolder() {
     if (const char* configured = std::getenv("CABINET_DEMO_PROJECT"); configured && *configured)
         return configured;
-    return fs::path(CABINET_SOURCE_DIR) / "examples" / "demo-line";
+    return shippedDemoLine(programFolder());
 }
 
 }  // namespace cab::host

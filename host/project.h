@@ -43,7 +43,7 @@ struct ProjectError {
 // station.ini is an error and nothing of the project is used.
 [[nodiscard]] std::optional<Project> loadProject(const std::filesystem::path& folder, ProjectError& error);
 
-// The demo line shipped with the simulator (CABINET_DEMO_PROJECT, else beside the sources).
+// The demo line: CABINET_DEMO_PROJECT, else the one shipped beside the program.
 [[nodiscard]] std::filesystem::path demoProjectFolder();
 
 }  // namespace cab::host

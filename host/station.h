@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "host/project.h"
 #include "platform/framework/ui_loop.h"
@@ -27,8 +28,15 @@ class Station {
     // Creates a page by its class identity; start-up has run when it returns. Fails as creation fails.
     [[nodiscard]] HResult createPage(Ref<fw::UserControl>& page);
 
+    // Why the page library could not be registered when the station came up; empty when it was. The
+    // station runs on, as one whose library an installer registered earlier still can.
+    [[nodiscard]] const std::string& registrationProblem() const { return registrationProblem_; }
+
     rt::SimulatedRuntime runtime;
     fw::UiLoop loop;
+
+  private:
+    std::string registrationProblem_;
 };
 
 // Where the error log writes: CABINET_LOG_DIR, else the user's state folder.
