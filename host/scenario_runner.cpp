@@ -1,10 +1,9 @@
 #include "host/scenario_runner.h"
 
-#include <nlohmann/json.hpp>
+#include <fstream>
 
 #include "host/project.h"
 #include "host/station.h"
-#include "host/trace.h"
 #include "platform/automation/conversion.h"
 #include "platform/automation/probe.h"
 #include "platform/controls/alarm_info.h"
@@ -13,73 +12,49 @@
 #include "platform/errorlog/error_log.h"
 #include "platform/os/library_loader.h"
 #include "platform/os/message_box.h"
+#include "platform/os/profile_reader.h"
+#include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace cab::host {
 namespace {
 
+namespace fs = std::filesystem;
+
+// A child of the page, borrowed for one step: the host holds no reference the trace would show.
 template <class T>
 T* childOf(fw::UserControl& page, std::string_view name) {
-    Ref<Dispatch> c;
-    if (page.child(name, c).failed()) return nullptr;
-    return dynamic_cast<T*>(c.get());
+    return dynamic_cast<T*>(page.childObject(name));
 }
 
-// Prints what happens while it lives, in the chosen format.
-class TracePrinter {
+// Hands what happens to the sink while it lives; the records go nowhere else and are not kept.
+class TraceHookup {
   public:
-    TracePrinter(TraceFormat format, std::ostream& out) : format_(format), out_(out) {
+    explicit TraceHookup(TraceSink& sink) {
         Probe& probe = Probe::instance();
         probe.setRecording(true);
-        probe.setListener([this](const CallRecord& r) {
-            line(format_ == TraceFormat::Json ? traceJson(r) : traceText(r));
-        });
-        errlog::ErrorLogBook::instance().setListener([this](const errlog::Report& r) {
-            if (format_ == TraceFormat::Json)
-                line(reportJson(r));
-            else
-                line("!! report " + std::to_string(r.number) + " " + r.description + " (" + r.procedure +
-                     ")");
-        });
-        os::setMessageBoxHandler([this](const std::string& text) {
-            if (format_ == TraceFormat::Json)
-                line(nlohmann::ordered_json{{"messageBox", text}}.dump(
-                    -1, ' ', false, nlohmann::json::error_handler_t::replace));
-            else
-                line("!! message box: " + text);
-        });
+        probe.setListener([&sink](const TraceRecord& r) { sink.record(r); });
+        errlog::ErrorLogBook::instance().setListener([&sink](const errlog::Report& r) { sink.report(r); });
+        // The box is in the trace already; it closes at once.
+        os::setMessageBoxHandler([](const std::string&) {});
     }
-    ~TracePrinter() {
+    ~TraceHookup() {
         Probe::instance().setListener(nullptr);
         Probe::instance().setRecording(false);
         errlog::ErrorLogBook::instance().setListener(nullptr);
         os::setMessageBoxHandler(nullptr);
     }
-    TracePrinter(const TracePrinter&) = delete;
-    TracePrinter& operator=(const TracePrinter&) = delete;
-
-    void step(std::size_t number, const std::string& name) {
-        if (format_ == TraceFormat::Json)
-            line(nlohmann::ordered_json{{"step", number}, {"do", name}}.dump());
-        else
-            line("== " + std::to_string(number) + " " + name);
-    }
-    void note(const std::string& text) {
-        if (format_ == TraceFormat::Json)
-            line(nlohmann::ordered_json{{"note", text}}.dump(-1, ' ', false,
-                                                             nlohmann::json::error_handler_t::replace));
-        else
-            line("-- " + text);
-    }
-
-  private:
-    void line(const std::string& s) { out_ << s << '\n'; }
-
-    TraceFormat format_;
-    std::ostream& out_;
+    TraceHookup(const TraceHookup&) = delete;
+    TraceHookup& operator=(const TraceHookup&) = delete;
 };
 
-// The variables a scenario sets, checked against the project's definitions before anything runs.
-bool prepare(const Scenario& scenario, Station& station, std::ostream& err) {
+std::string where(std::size_t index, const Step& s) {
+    return "step " + std::to_string(index + 1) + " (" + stepName(s) + ")";
+}
+
+// The variables a scenario sets and the files it writes, checked against the project before anything
+// runs.
+bool prepare(const Scenario& scenario, const fs::path& projectFolder, Station& station, std::ostream& err) {
     for (const auto& [name, value] : scenario.variables) {
         if (!station.runtime.defined(name)) {
             station.runtime.define(name, value);
@@ -90,16 +65,34 @@ bool prepare(const Scenario& scenario, Station& station, std::ostream& err) {
         }
     }
     for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
+        if (const auto* write = std::get_if<step::Write>(&scenario.steps[i])) {
+            std::string why;
+            if (!projectFile(projectFolder, write->file, why)) {
+                err << "cabinet: " << where(i, scenario.steps[i]) << ": field 'file' " << why << "\n";
+                return false;
+            }
+            if (write->from) {
+                const auto from = projectFile(projectFolder, *write->from, why);
+                const auto stamp =
+                    from ? os::stampRegularFile(os::utf8FromPath(*from), MaxWriteBytes) : std::nullopt;
+                if (!stamp) {
+                    err << "cabinet: " << where(i, scenario.steps[i]) << ": field 'from' "
+                        << (from ? "is no readable file of at most 1 MiB" : why) << "\n";
+                    return false;
+                }
+            }
+            continue;
+        }
         const auto* set = std::get_if<step::Set>(&scenario.steps[i]);
         if (!set) continue;
         const auto current = station.runtime.value(set->variable);
-        const std::string where = "step " + std::to_string(i + 1) + " (set)";
         if (!current) {
-            err << "cabinet: " << where << ": the project has no variable '" << set->variable << "'\n";
+            err << "cabinet: " << where(i, scenario.steps[i]) << ": the project has no variable '"
+                << set->variable << "'\n";
             return false;
         }
         if (!changeType(set->value, current->type()).ok()) {
-            err << "cabinet: " << where << ": the value " << set->value.describe()
+            err << "cabinet: " << where(i, scenario.steps[i]) << ": the value " << set->value.describe()
                 << " does not fit the type " << varTypeName(current->type()) << " of '" << set->variable
                 << "'\n";
             return false;
@@ -108,13 +101,38 @@ bool prepare(const Scenario& scenario, Station& station, std::ostream& err) {
     return true;
 }
 
+// Replaces the file whole: the new bytes go to a file of their own beside it, which then takes its
+// name, so a reader never sees half a file.
+bool replaceFile(const fs::path& file, const std::string& bytes) {
+    fs::path temporary = file;
+    temporary += ".cabinet-write";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            out.close();
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temporary, file, ec);
+    if (ec) fs::remove(temporary, ec);
+    return !ec;
+}
+
 struct Runner {
     Station& station;
-    TracePrinter& trace;
-    Ref<fw::UserControl> page;
+    TraceSink& trace;
+    fs::path projectFolder;
+    Ref<fw::UserControl> pages[2];
+    int current = 1;  // the page of the step that runs
+
+    Ref<fw::UserControl>& page() { return pages[current - 1]; }
 
     bool operator()(const step::Create&) {
-        if (const HResult hr = station.createPage(page); hr.failed()) {
+        if (const HResult hr = station.createPage(page()); hr.failed()) {
             const std::string why = os::lastResolverError();
             trace.note("the page cannot be created (" + std::to_string(hr.code) + ")" +
                        (why.empty() ? "" : ": " + why));
@@ -122,12 +140,12 @@ struct Runner {
         }
         return true;
     }
-    bool operator()(const step::Show&) { return (void)page->show(), true; }
-    bool operator()(const step::Paint&) { return (void)page->paint(), true; }
-    bool operator()(const step::Resize& r) { return (void)page->resize(r.width, r.height), true; }
+    bool operator()(const step::Show&) { return (void)page()->show(), true; }
+    bool operator()(const step::Paint&) { return (void)page()->paint(), true; }
+    bool operator()(const step::Resize& r) { return (void)page()->resize(r.width, r.height), true; }
     bool operator()(const step::Terminate&) {
-        (void)page->terminate();
-        page = nullptr;
+        (void)page()->terminate();
+        page() = nullptr;
         return true;
     }
     bool operator()(const step::Tick& t) {
@@ -144,7 +162,7 @@ struct Runner {
         return true;
     }
     bool operator()(const step::Press& p) {
-        auto* footer = childOf<ctl::Footer>(*page, "Fußzeile");
+        auto* footer = childOf<ctl::Footer>(*page(), "Fußzeile");
         if (!footer) return trace.note("the page has no footer"), true;
         if (!footer->press(p.key))
             trace.note("key " + std::to_string(p.key) + " is switched off: nothing happens");
@@ -154,11 +172,27 @@ struct Runner {
         Probe::instance().failCall(FaultRule{f.call, f.argument, f.number, f.times});
         return true;
     }
+    bool operator()(const step::Write& w) {
+        std::string why;
+        const auto file = projectFile(projectFolder, w.file, why);
+        std::optional<std::string> bytes = w.text;
+        if (file && w.from) {
+            bytes.reset();
+            if (const auto from = projectFile(projectFolder, *w.from, why))
+                if (auto contents = os::readRegularFile(os::utf8FromPath(*from), MaxWriteBytes))
+                    bytes = std::move(contents->bytes);
+        }
+        if (!file || !bytes || !replaceFile(*file, *bytes))
+            return trace.note("'" + w.file + "' was not written"), true;
+        // The next read sees the new text, however soon it follows, as a station's reader does.
+        os::clearProfileCache();
+        return true;
+    }
     bool operator()(const step::Event& e) {
         if (e.source == "Fußzeile") {
-            if (auto* footer = childOf<ctl::Footer>(*page, "Fußzeile")) footer->raiseClick(e.key);
+            if (auto* footer = childOf<ctl::Footer>(*page(), "Fußzeile")) footer->raiseClick(e.key);
         } else if (e.source == "Header") {
-            auto* header = childOf<ctl::Header>(*page, "Header");
+            auto* header = childOf<ctl::Header>(*page(), "Header");
             if (!header) return trace.note("the page has no header"), true;
             if (e.name == "EreignisVorhanden")
                 header->raiseEventsPresent();
@@ -167,7 +201,7 @@ struct Runner {
             else
                 header->raiseHighAlarm(e.alarm, e.machine);
         } else {
-            auto* info = childOf<ctl::AlarmInfo>(*page, "VWAlarmInfo");
+            auto* info = childOf<ctl::AlarmInfo>(*page(), "VWAlarmInfo");
             if (!info) return trace.note("the page has no alarm strip"), true;
             if (e.name == "GetParentInfo")
                 info->raiseGetParentInfo();
@@ -183,7 +217,7 @@ struct Runner {
 
 }  // namespace
 
-int runScenario(const Scenario& scenario, TraceFormat format, std::ostream& out, std::ostream& err) {
+int runScenario(const Scenario& scenario, TraceSink& trace, std::ostream& err) {
     ProjectError error;
     const auto project =
         loadProject(scenario.project.empty() ? demoProjectFolder() : scenario.project, error);
@@ -194,24 +228,31 @@ int runScenario(const Scenario& scenario, TraceFormat format, std::ostream& out,
     Station station;
     if (!station.registrationProblem().empty()) err << "cabinet: " << station.registrationProblem() << "\n";
     station.load(*project);
-    if (!prepare(scenario, station, err)) return 2;
+    if (!prepare(scenario, project->folder, station, err)) return 2;
     errlog::ErrorLogBook::instance().setFolder(defaultLogFolder());
 
     int code = 0;
     {
-        TracePrinter trace(format, out);
-        Runner run{station, trace, nullptr};
+        const TraceHookup hookup(trace);
+        Runner run{station, trace, project->folder, {}, 1};
         for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
-            trace.step(i + 1, stepName(scenario.steps[i]));
-            if (!std::visit(run, scenario.steps[i])) {
+            const Step& s = scenario.steps[i];
+            trace.step(i + 1, stepName(s), namedPage(s));
+            if (const int page = pageOf(s)) run.current = page;
+            if (!std::visit(run, s)) {
                 code = 1;
                 break;
             }
         }
-        run.page = nullptr;
+        for (auto& page : run.pages) page = nullptr;
     }
     Probe::instance().clearFaults();
     return code;
+}
+
+int runScenario(const Scenario& scenario, TraceFormat format, std::ostream& out, std::ostream& err) {
+    TraceWriter writer(format, out);
+    return runScenario(scenario, writer, err);
 }
 
 }  // namespace cab::host

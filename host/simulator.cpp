@@ -93,8 +93,8 @@ Simulator::Simulator(Station& station, UiBridge& bridge, SnapshotHub& hub, std::
     probe.setRecording(true);
     // Every property the page puts may change what the browser shows, the children with no change
     // listener of their own (the caption, the timer, the page itself) included.
-    probe.setListener([this](const CallRecord& r) {
-        if (r.kind == "put") markChanged();
+    probe.setListener([this](const TraceRecord& r) {
+        if (const auto* call = std::get_if<CallRecord>(&r); call && call->kind == "put") markChanged();
     });
 }
 

@@ -19,7 +19,10 @@ Ref<Dispatch> LadeBild(std::string& name) {
         failure = f.number;
     }
     if (failure != 0) {
-        skipFailures([&] { os::messageBox("Picture '" + MapPath(name) + "' can not be loaded !"); });
+        skipFailures([&] {
+            os::messageBox("Picture '" + MapPath(name) + "' can not be loaded !", os::MessageBoxButtons::Ok,
+                           std::nullopt);
+        });
     }
     return result;
 }

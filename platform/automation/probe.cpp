@@ -6,14 +6,19 @@
 namespace cab {
 
 std::string CallRecord::toString() const {
-    std::string s = component + "." + member + "(" + kind + ")";
+    std::string s;
+    appendTo(s);
+    return s;
+}
+
+void CallRecord::appendTo(std::string& s) const {
+    s.append(component).append(".").append(member).append("(").append(kind).append(")");
     for (std::size_t i = 0; i < args.size(); ++i) {
         s += i == 0 ? " " : ", ";
-        s += args[i].value + ":" + varTypeName(args[i].type);
+        s.append(args[i].value).append(":").append(varTypeName(args[i].type));
     }
-    if (result) s += " -> " + result->value + ":" + varTypeName(result->type);
-    if (failure) s += " [failed " + std::to_string(failure) + "]";
-    return s;
+    if (result) s.append(" -> ").append(result->value).append(":").append(varTypeName(result->type));
+    if (failure) s.append(" [failed ").append(std::to_string(failure)).append("]");
 }
 
 Probe& Probe::ownInstance() {
@@ -23,7 +28,8 @@ Probe& Probe::ownInstance() {
 
 Probe& Probe::instance() {
     static Probe* const shared = [] {
-        if (auto station = reinterpret_cast<StationProbeFn>(stationExport(StationProbeExport))) return station();
+        if (auto station = reinterpret_cast<StationProbeFn>(stationExport(StationProbeExport)))
+            return station();
         return &ownInstance();
     }();
     return *shared;
@@ -37,32 +43,53 @@ void Probe::setRecording(bool on) {
     recording_ = on;
 }
 
-void Probe::record(CallRecord r) {
-    std::function<void(const CallRecord&)> listener;
+void Probe::record(TraceRecord r) {
+    std::function<void(const TraceRecord&)> listener;
     {
         std::lock_guard lock(mutex_);
-        records_.push_back(r);
+        if (!listener_) {
+            if (records_.size() < MaxKeptRecords)
+                records_.push_back(std::move(r));
+            else
+                ++dropped_;
+            return;
+        }
         listener = listener_;
     }
-    if (listener) listener(r);
+    listener(r);
 }
 
-std::vector<CallRecord> Probe::records() const {
+std::vector<TraceRecord> Probe::records() const {
     std::lock_guard lock(mutex_);
     return records_;
 }
 
-std::vector<CallRecord> Probe::takeRecords() {
+std::vector<CallRecord> Probe::calls() const {
     std::lock_guard lock(mutex_);
+    std::vector<CallRecord> out;
+    for (const TraceRecord& r : records_)
+        if (const auto* call = std::get_if<CallRecord>(&r)) out.push_back(*call);
+    return out;
+}
+
+std::vector<TraceRecord> Probe::takeRecords() {
+    std::lock_guard lock(mutex_);
+    dropped_ = 0;
     return std::exchange(records_, {});
 }
 
 void Probe::clearRecords() {
     std::lock_guard lock(mutex_);
     records_.clear();
+    dropped_ = 0;
 }
 
-void Probe::setListener(std::function<void(const CallRecord&)> listener) {
+std::size_t Probe::droppedRecords() const {
+    std::lock_guard lock(mutex_);
+    return dropped_;
+}
+
+void Probe::setListener(std::function<void(const TraceRecord&)> listener) {
     std::lock_guard lock(mutex_);
     listener_ = std::move(listener);
 }
@@ -106,6 +133,7 @@ void Probe::reset() {
     recording_ = false;
     armed_ = false;
     records_.clear();
+    dropped_ = 0;
     rules_.clear();
     listener_ = nullptr;
 }

@@ -7,13 +7,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/automation/variant.h"
 
 namespace cab {
 
-// One argument of a recorded call: its type flag as the caller passed it, and its value.
+// One argument of a recorded call: its type flag as the caller passed it, and its value as
+// Variant::describe() gives it (a text in double quotes, an object as object:Name).
 struct RecordedArg {
     VarType type = vt::Empty;
     std::string value;
@@ -31,9 +34,54 @@ struct CallRecord {
     [[nodiscard]] std::string call() const { return component + "." + member; }
     // component.member(kind) arg:type, ... -> result [failed n]
     [[nodiscard]] std::string toString() const;
+    void appendTo(std::string& line) const;
 };
 
 [[nodiscard]] RecordedArg recordArg(const Variant& v);
+
+// What an event's arguments held when the page's handler of it returned: by-reference ones are the
+// page's answer. Made for events that pass at least one argument by reference.
+struct CallbackRecord {
+    std::string source;             // "VWAlarmInfo"
+    std::string event;              // "GetParentInfo"
+    std::vector<RecordedArg> args;  // first to last
+};
+
+// One read of the system's profile API, with everything passed and handed back.
+struct ProfileRecord {
+    std::string file;  // the path as passed
+    std::string section;
+    std::string key;
+    std::string defaultText;
+    std::uint32_t bufferSize = 0;
+    std::uint32_t count = 0;  // the API's result
+    std::string text;         // the characters it gave
+};
+
+// One load of the system picture loader: the file as passed and what came of it.
+struct PictureRecord {
+    std::string file;
+    std::int32_t failure = 0;  // 0 when a picture came back
+    std::int32_t width = 0;    // HIMETRIC
+    std::int32_t height = 0;
+    std::int16_t type = 0;  // the picture's Type: 1 bitmap, 3 icon
+};
+
+// A modal message box as the page asked for it.
+struct MessageBoxRecord {
+    std::string text;
+    std::string buttons;               // "OK"
+    std::optional<std::string> title;  // none: the system's default title
+};
+
+// The page let go of a reference it held ("Set x = Nothing", or a reference replaced).
+struct ReleaseRecord {
+    std::string object;      // the object's type name: "ErrorLog", "Fußzeile", "Picture"
+    std::uint32_t left = 0;  // references the object still has
+};
+
+using TraceRecord =
+    std::variant<CallRecord, CallbackRecord, ProfileRecord, PictureRecord, MessageBoxRecord, ReleaseRecord>;
 
 // A rule that makes a platform call fail: the call "Component.Member", optionally only when its
 // first argument's value reads `firstArg`; `times` < 0 means always.
@@ -45,7 +93,9 @@ struct FaultRule {
 };
 
 // Records the page's platform calls and injects failures into them. Shared by every component and
-// every test; when nothing is recorded or armed, each hook costs one test of a flag.
+// every test; when nothing is recorded or armed, each hook costs one test of a flag. A record goes to
+// the listener when there is one and is not kept; without a listener the first MaxKeptRecords since
+// the last clear are kept for records(), and later ones are counted as dropped.
 class Probe {
   public:
     // Out of line, so that libraries loaded later (the page's) share the platform's one probe.
@@ -53,15 +103,41 @@ class Probe {
     // This library's own, whatever the station shares (what a station's program exports).
     static Probe& ownInstance();
 
+    static constexpr std::size_t MaxKeptRecords = 100000;
+
     void setRecording(bool on);
     [[nodiscard]] bool recording() const { return recording_; }
-    void record(CallRecord record);
-    [[nodiscard]] std::vector<CallRecord> records() const;
-    std::vector<CallRecord> takeRecords();
+    void record(TraceRecord record);
+    [[nodiscard]] std::vector<TraceRecord> records() const;
+    // The kept call records only, in order.
+    [[nodiscard]] std::vector<CallRecord> calls() const;
+    std::vector<TraceRecord> takeRecords();
     void clearRecords();
+    // Records that found no listener and no room since the last clear.
+    [[nodiscard]] std::size_t droppedRecords() const;
 
     // Called for every record as it is made (the host prints traces live); may be empty.
-    void setListener(std::function<void(const CallRecord&)> listener);
+    void setListener(std::function<void(const TraceRecord&)> listener);
+
+    // Neither records nor injects while it lives: for the platform's own calls made on the way.
+    class Quiet {
+      public:
+        explicit Quiet(Probe& probe)
+            : probe_(probe),
+              recording_(std::exchange(probe.recording_, false)),
+              armed_(std::exchange(probe.armed_, false)) {}
+        ~Quiet() {
+            probe_.recording_ = recording_;
+            probe_.armed_ = armed_;
+        }
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
+
+      private:
+        Probe& probe_;
+        bool recording_;
+        bool armed_;
+    };
 
     void failCall(FaultRule rule);
     void clearFaults();
@@ -79,9 +155,10 @@ class Probe {
     bool recording_ = false;
     bool armed_ = false;
     mutable std::mutex mutex_;
-    std::vector<CallRecord> records_;
+    std::vector<TraceRecord> records_;
+    std::size_t dropped_ = 0;
     std::vector<FaultRule> rules_;
-    std::function<void(const CallRecord&)> listener_;
+    std::function<void(const TraceRecord&)> listener_;
 };
 
 // The HRESULT a component returns for an injected failure number: negative numbers are HRESULTs

@@ -11,20 +11,26 @@ std::function<void(const std::string&)>& handler() {
 }
 }  // namespace
 
+std::string_view buttonsName(MessageBoxButtons buttons) {
+    switch (buttons) {
+        case MessageBoxButtons::Ok:
+            return "OK";
+    }
+    return "?";
+}
+
 void setMessageBoxHandler(std::function<void(const std::string&)> h) {
     handler() = std::move(h);
 }
 
-void messageBox(std::string_view text) {
+void messageBox(std::string_view text, MessageBoxButtons buttons, const std::optional<std::string>& title) {
     const std::string message(text);
     Probe& probe = Probe::instance();
-    if (probe.recording())
-        probe.record(
-            CallRecord{"MessageBox", "Show", "method", {{vt::Bstr, "\"" + message + "\""}}, std::nullopt, 0});
+    if (probe.recording()) probe.record(MessageBoxRecord{message, std::string(buttonsName(buttons)), title});
     if (handler()) {
         handler()(message);
     } else {
-        system::showMessageBox(message);
+        system::showMessageBox(message, buttons, title);
     }
 }
 

@@ -5,6 +5,7 @@ list(APPEND PLATFORM_SOURCES
   os/class_registry.cpp
   os/screen_metrics.cpp
   os/message_box.cpp
+  os/system_calls.cpp
   os/byte_io.cpp
   os/profile_parser.cpp
   os/profile_cache.cpp

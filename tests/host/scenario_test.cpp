@@ -114,9 +114,9 @@ TEST_F(ScenarioRun, TracesEveryCallWithItsTypeFlagsAndEveryReport) {
         << err.str();
     EXPECT_TRUE(printed(R"({"step":1,"do":"create"})"));
     EXPECT_TRUE(printed(
-        R"({"call":"VariableAccess.GetValue","kind":"method","args":[{"type":"VT_BSTR","value":"\"parameter<.liniendisplay>\""}])"));
+        R"({"call":"VariableAccess.GetValue","kind":"method","args":[{"type":"VT_BSTR","value":"parameter<.liniendisplay>"}],"result":{"type":"VT_BOOL","value":true}})"));
     EXPECT_TRUE(printed(
-        R"("call":"Fußzeile.TasteFarbe","kind":"put","args":[{"type":"VT_UI1","value":"10"},{"type":"VT_I4","value":"255"}],"failure":-2147467259)"));
+        R"("call":"Fußzeile.TasteFarbe","kind":"put","args":[{"type":"VT_UI1","value":10},{"type":"VT_I4","value":255}],"failure":-2147467259)"));
     EXPECT_TRUE(printed(
         R"({"report":{"number":-2147467259.0,"description":"Unspecified error","source":"TasteFarbe","procedure":"Timer_Timer","first":)"));
     EXPECT_TRUE(printed(R"({"call":"ErrorLog.CloseMe")")) << "the report opened the log, shutdown closes it";
@@ -144,7 +144,7 @@ TEST_F(ScenarioRun, APressedKeyThatIsOffDoesNothing) {
     const auto all = lines();
     EXPECT_TRUE(printed(R"({"note":"key 1 is switched off: nothing happens"})"));
     EXPECT_TRUE(printed(
-        R"({"call":"RuntimeService.OpenScreen","kind":"method","args":[{"type":"VT_I2","value":"1101"}]})"))
+        R"({"call":"RuntimeService.OpenScreen","kind":"method","args":[{"type":"VT_I2","value":1101}]})"))
         << "the raised event reaches the page even so";
 }
 
