@@ -83,8 +83,10 @@ struct Write {
 using Step = std::variant<step::Create, step::Show, step::Tick, step::Set, step::Alarm, step::Press,
                           step::Event, step::Resize, step::Paint, step::Terminate, step::Fail, step::Write>;
 
-// The most a write step puts into a file.
+// The most a write step puts into a file, the most a file it replaces may hold, and how many files
+// one scenario may write.
 inline constexpr std::size_t MaxWriteBytes = 1u << 20;
+inline constexpr std::size_t MaxWrittenFiles = 16;
 
 struct Scenario {
     std::filesystem::path project;  // empty: the demo line

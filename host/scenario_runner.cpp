@@ -1,6 +1,8 @@
 #include "host/scenario_runner.h"
 
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "host/project.h"
 #include "host/station.h"
@@ -64,11 +66,25 @@ bool prepare(const Scenario& scenario, const fs::path& projectFolder, Station& s
             return false;
         }
     }
+    std::set<fs::path> written;
     for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
         if (const auto* write = std::get_if<step::Write>(&scenario.steps[i])) {
             std::string why;
-            if (!projectFile(projectFolder, write->file, why)) {
+            const auto file = projectFile(projectFolder, write->file, why);
+            if (!file) {
                 err << "cabinet: " << where(i, scenario.steps[i]) << ": field 'file' " << why << "\n";
+                return false;
+            }
+            std::error_code ec;
+            if (fs::exists(*file, ec) && !os::stampRegularFile(os::utf8FromPath(*file), MaxWriteBytes)) {
+                err << "cabinet: " << where(i, scenario.steps[i])
+                    << ": field 'file' names a file that is unreadable or larger than 1 MiB\n";
+                return false;
+            }
+            written.insert(*file);
+            if (written.size() > MaxWrittenFiles) {
+                err << "cabinet: " << where(i, scenario.steps[i])
+                    << ": field 'file': a scenario writes at most " << MaxWrittenFiles << " files\n";
                 return false;
             }
             if (write->from) {
@@ -122,10 +138,46 @@ bool replaceFile(const fs::path& file, const std::string& bytes) {
     return !ec;
 }
 
+// The files a run writes, each put back as it was when the run ends: a scenario leaves its project as
+// it found it.
+class WrittenFiles {
+  public:
+    WrittenFiles() = default;
+    WrittenFiles(const WrittenFiles&) = delete;
+    WrittenFiles& operator=(const WrittenFiles&) = delete;
+    ~WrittenFiles() {
+        for (const auto& [file, before] : originals_) {
+            std::error_code ignored;
+            if (before)
+                (void)replaceFile(file, *before);
+            else
+                fs::remove(file, ignored);
+        }
+    }
+
+    bool write(const fs::path& file, const std::string& bytes) {
+        if (!originals_.contains(file)) {
+            std::error_code ec;
+            std::optional<std::string> before;
+            if (fs::exists(file, ec)) {
+                auto contents = os::readRegularFile(os::utf8FromPath(file), MaxWriteBytes);
+                if (!contents) return false;
+                before = std::move(contents->bytes);
+            }
+            originals_.emplace(file, std::move(before));
+        }
+        return replaceFile(file, bytes);
+    }
+
+  private:
+    std::map<fs::path, std::optional<std::string>> originals_;
+};
+
 struct Runner {
     Station& station;
     TraceSink& trace;
     fs::path projectFolder;
+    WrittenFiles& files;
     Ref<fw::UserControl> pages[2];
     int current = 1;  // the page of the step that runs
 
@@ -182,7 +234,7 @@ struct Runner {
                 if (auto contents = os::readRegularFile(os::utf8FromPath(*from), MaxWriteBytes))
                     bytes = std::move(contents->bytes);
         }
-        if (!file || !bytes || !replaceFile(*file, *bytes))
+        if (!file || !bytes || !files.write(*file, *bytes))
             return trace.note("'" + w.file + "' was not written"), true;
         // The next read sees the new text, however soon it follows, as a station's reader does.
         os::clearProfileCache();
@@ -233,8 +285,9 @@ int runScenario(const Scenario& scenario, TraceSink& trace, std::ostream& err) {
 
     int code = 0;
     {
+        WrittenFiles files;
         const TraceHookup hookup(trace);
-        Runner run{station, trace, project->folder, {}, 1};
+        Runner run{station, trace, project->folder, files, {}, 1};
         for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
             const Step& s = scenario.steps[i];
             trace.step(i + 1, stepName(s), namedPage(s));

@@ -74,7 +74,7 @@ void appendInteger(std::string& out, std::int64_t v) {
 
 // A double as the JSON library writes one: a whole number keeps its ".0".
 void appendDouble(std::string& out, double v) {
-    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15) {
+    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15 && !(v == 0 && std::signbit(v))) {
         appendInteger(out, static_cast<std::int64_t>(v));
         out += ".0";
         return;
