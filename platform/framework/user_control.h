@@ -58,7 +58,8 @@ class ControlHost {
     // settings or stream; `object` is what the page then calls and `events` where its events go.
     [[nodiscard]] virtual HResult createChild(const std::string& name, const Guid& clsid, const Rect& rect,
                                               std::span<const StoredSetting> settings,
-                                              std::span<const std::uint8_t> stream, Ref<Dispatch>& object) = 0;
+                                              std::span<const std::uint8_t> stream,
+                                              Ref<Dispatch>& object) = 0;
     // Connects `sink` to the events of a child this host made; `cookie` undoes it.
     [[nodiscard]] virtual HResult advise(Dispatch* child, Ref<Dispatch> sink, std::uint32_t& cookie) = 0;
     virtual void unadvise(Dispatch* child, std::uint32_t cookie) = 0;
@@ -73,8 +74,8 @@ class ControlHost {
 // stream through the framework's own interfaces: what ControlHost::createChild does for every
 // control of our platform. A child that cannot read its stream fails the call.
 [[nodiscard]] HResult createOwnChild(const std::string& name, const Guid& clsid, const Rect& rect,
-                                     std::span<const StoredSetting> settings, std::span<const std::uint8_t> stream,
-                                     Ref<Dispatch>& object);
+                                     std::span<const StoredSetting> settings,
+                                     std::span<const std::uint8_t> stream, Ref<Dispatch>& object);
 
 // The user-control base of a page: its size in twips, background colour and picture, window and
 // device-context handles, its children by name, and the five lifecycle events. Property writes are
