@@ -128,7 +128,7 @@ TEST_F(LibraryFile, ItsTypeLibraryDescribesAControlWithoutMembersOfItsOwn) {
 TEST_F(LibraryFile, ItsInterfaceRecordsHoldTheLengthThenTheIdentity) {
     for (const auto& [name, iid] : {std::pair{"_IID_CABINET", packaging::IID_CabinetInterface},
                                     std::pair{"_SRCIID_CABINET", packaging::DIID_CabinetEvents}}) {
-        const std::string& data = resource(CustomResource, name).data;
+        const std::string& data = resource(name, 1).data;
         ASSERT_EQ(data.size(), 20u) << name;
         EXPECT_EQ(data.substr(0, 4), std::string("\x10\0\0\0", 4)) << name;
         const auto bytes = iid.bytes();
