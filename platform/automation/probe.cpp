@@ -32,10 +32,21 @@ void Probe::record(CallRecord r) {
     std::function<void(const CallRecord&)> listener;
     {
         std::lock_guard lock(mutex_);
-        records_.push_back(r);
+        if (records_.size() < keptRecords_) records_.push_back(r);
         listener = listener_;
     }
     if (listener) listener(r);
+}
+
+void Probe::setKeptRecords(std::size_t most) {
+    std::lock_guard lock(mutex_);
+    keptRecords_ = most;
+    if (records_.size() > most) records_.resize(most);
+}
+
+std::size_t Probe::keptRecords() const {
+    std::lock_guard lock(mutex_);
+    return keptRecords_;
 }
 
 std::vector<CallRecord> Probe::records() const {
@@ -96,6 +107,7 @@ void Probe::reset() {
     std::lock_guard lock(mutex_);
     recording_ = false;
     armed_ = false;
+    keptRecords_ = DefaultKeptRecords;
     records_.clear();
     rules_.clear();
     listener_ = nullptr;

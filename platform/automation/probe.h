@@ -53,7 +53,12 @@ class Probe {
 
     void setRecording(bool on);
     [[nodiscard]] bool recording() const { return recording_; }
+    // Hands the record to the listener and keeps it, while fewer than keptRecords() are kept.
     void record(CallRecord record);
+    // How many records are kept for records(); a host that only listens keeps none.
+    static constexpr std::size_t DefaultKeptRecords = 100000;
+    void setKeptRecords(std::size_t most);
+    [[nodiscard]] std::size_t keptRecords() const;
     [[nodiscard]] std::vector<CallRecord> records() const;
     std::vector<CallRecord> takeRecords();
     void clearRecords();
@@ -76,6 +81,7 @@ class Probe {
   private:
     bool recording_ = false;
     bool armed_ = false;
+    std::size_t keptRecords_ = DefaultKeptRecords;
     mutable std::mutex mutex_;
     std::vector<CallRecord> records_;
     std::vector<FaultRule> rules_;
