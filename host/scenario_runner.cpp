@@ -118,7 +118,7 @@ struct Runner {
 
     bool operator()(const step::Create&) {
         if (const HResult hr = station.createPage(page); hr.failed()) {
-            const std::string why = os::lastResolverError();
+            const std::string& why = os::lastResolverError();
             trace.note("the page cannot be created (" + std::to_string(hr.code) + ")" +
                        (why.empty() ? "" : ": " + why));
             return false;

@@ -32,10 +32,11 @@ void Probe::record(CallRecord r) {
     std::function<void(const CallRecord&)> listener;
     {
         std::lock_guard lock(mutex_);
-        if (records_.size() < keptRecords_) records_.push_back(r);
         listener = listener_;
     }
     if (listener) listener(r);
+    std::lock_guard lock(mutex_);
+    if (records_.size() < keptRecords_) records_.push_back(std::move(r));
 }
 
 void Probe::setKeptRecords(std::size_t most) {

@@ -5,7 +5,7 @@
 
 namespace cab::ctl {
 
-HostedChild::HostedChild(std::string typeName, std::span<const MemberInfo> members)
+HostedChild::HostedChild(const std::string& typeName, std::span<const MemberInfo> members)
     : TableDispatch(typeName, typeName, members), font_(makeRef<Font>("MS Sans Serif", 8.25, false)) {}
 
 void* HostedChild::queryInterface(const Guid& iid) {

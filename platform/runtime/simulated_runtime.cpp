@@ -300,7 +300,7 @@ SimulatedRuntime::~SimulatedRuntime() {
     if (activeStore == store_.get()) activeStore = nullptr;
 }
 
-void SimulatedRuntime::define(std::string name, Variant initial) {
+void SimulatedRuntime::define(std::string name, const Variant& initial) {
     store_->variables[std::move(name)] = initial.dereferenced();
 }
 
