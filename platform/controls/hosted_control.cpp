@@ -29,7 +29,7 @@ void HostedChild::restore(const fw::StoredSetting& s) {
     if (s.name == "FontCharset") font_->charset = toInteger(s.value).value;
 }
 
-bool HostedChild::invokePlacement(const MemberInfo& member, InvokeKind kind, Arguments& args,
+bool HostedChild::invokePlacement(const MemberInfo& member, InvokeKind kind, const Arguments& args,
                                   Variant* result) {
     float* field = nullptr;
     switch (member.id) {
