@@ -147,7 +147,7 @@ void Simulator::hookPage() {
         auto* source = static_cast<fw::EventSource*>(c.timer->queryInterface(fw::IID_EventSource));
         Ref<fw::EventSink> sink = makeRef<fw::EventSink>(
             "Simulator", std::vector<std::pair<DispId, fw::EventSink::Handler>>{
-                             {fw::timer::TimerEvent, [this](Arguments) { publisher_.tick(); }}});
+                             {fw::timer::TimerEvent, [this](const Arguments&) { publisher_.tick(); }}});
         std::uint32_t cookie = 0;
         if (source) (void)source->advise(Ref<Dispatch>(sink.get()), cookie);
     }
