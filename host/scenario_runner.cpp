@@ -29,6 +29,8 @@ class TracePrinter {
   public:
     TracePrinter(TraceFormat format, std::ostream& out) : format_(format), out_(out) {
         Probe& probe = Probe::instance();
+        // Printed as they come, not kept: a scenario of many ticks makes many calls.
+        probe.setKeptRecords(0);
         probe.setRecording(true);
         probe.setListener([this](const CallRecord& r) {
             line(format_ == TraceFormat::Json ? traceJson(r) : traceText(r));
@@ -51,6 +53,7 @@ class TracePrinter {
     ~TracePrinter() {
         Probe::instance().setListener(nullptr);
         Probe::instance().setRecording(false);
+        Probe::instance().setKeptRecords(Probe::DefaultKeptRecords);
         errlog::ErrorLogBook::instance().setListener(nullptr);
         os::setMessageBoxHandler(nullptr);
     }
@@ -115,7 +118,7 @@ struct Runner {
 
     bool operator()(const step::Create&) {
         if (const HResult hr = station.createPage(page); hr.failed()) {
-            const std::string why = os::lastResolverError();
+            const std::string& why = os::lastResolverError();
             trace.note("the page cannot be created (" + std::to_string(hr.code) + ")" +
                        (why.empty() ? "" : ": " + why));
             return false;
