@@ -113,18 +113,18 @@ Step parseStep(const json& j, const std::string& where) {
         step::Event e;
         e.source = s.text("source");
         e.name = s.text("event");
-        if (e.source == "Fußzeile" && e.name == "TasteClick") {
+        const bool withoutArguments =
+            (e.source == "Header" && (e.name == "EreignisVorhanden" || e.name == "EreignisNichtVorhanden")) ||
+            (e.source == "VWAlarmInfo" && (e.name == "GetParentInfo" || e.name == "EndOfTestMode"));
+        if (withoutArguments) {
+            s.noOthers({"do", "source", "event", "page"});
+        } else if (e.source == "Fußzeile" && e.name == "TasteClick") {
             s.noOthers({"do", "source", "event", "key", "page"});
             e.key = s.integer<std::int16_t>("key", INT16_MIN, INT16_MAX);
-        } else if (e.source == "Header" &&
-                   (e.name == "EreignisVorhanden" || e.name == "EreignisNichtVorhanden")) {
-            s.noOthers({"do", "source", "event", "page"});
         } else if (e.source == "Header" && e.name == "Highalarm") {
             s.noOthers({"do", "source", "event", "alarm", "machine", "page"});
             e.alarm = s.integer<std::int16_t>("alarm", INT16_MIN, INT16_MAX);
             e.machine = s.integer<std::int16_t>("machine", INT16_MIN, INT16_MAX);
-        } else if (e.source == "VWAlarmInfo" && (e.name == "GetParentInfo" || e.name == "EndOfTestMode")) {
-            s.noOthers({"do", "source", "event", "page"});
         } else if (e.source == "VWAlarmInfo" && e.name == "GetAlarmSymbol") {
             s.noOthers({"do", "source", "event", "symbol", "page"});
             e.symbol = s.text("symbol");
@@ -263,7 +263,8 @@ std::optional<Scenario> parseScenario(std::string_view text, const std::filesyst
                 throw FieldError(top.field("variables") + " must be an object of name: value");
             for (const auto& [variable, value] : vars.items())
                 s.variables.emplace_back(
-                    variable, variantOf(value, name + ": variable '" + variable + "'", MaxScenarioText));
+                    variable,
+                    variantOf(value, top.where() + ": variable '" + variable + "'", MaxScenarioText));
         }
         const json& steps = top.raw("steps");
         if (!steps.is_array()) throw FieldError(top.field("steps") + " must be a list");

@@ -34,6 +34,8 @@ class TraceHookup {
   public:
     explicit TraceHookup(TraceSink& sink) {
         Probe& probe = Probe::instance();
+        // Printed as they come, not kept: a scenario of many ticks makes many calls.
+        probe.setKeptRecords(0);
         probe.setRecording(true);
         probe.setListener([&sink](const TraceRecord& r) { sink.record(r); });
         errlog::ErrorLogBook::instance().setListener([&sink](const errlog::Report& r) { sink.report(r); });
@@ -43,6 +45,7 @@ class TraceHookup {
     ~TraceHookup() {
         Probe::instance().setListener(nullptr);
         Probe::instance().setRecording(false);
+        Probe::instance().setKeptRecords(Probe::DefaultKeptRecords);
         errlog::ErrorLogBook::instance().setListener(nullptr);
         os::setMessageBoxHandler(nullptr);
     }
@@ -185,7 +188,7 @@ struct Runner {
 
     bool operator()(const step::Create&) {
         if (const HResult hr = station.createPage(page()); hr.failed()) {
-            const std::string why = os::lastResolverError();
+            const std::string& why = os::lastResolverError();
             trace.note("the page cannot be created (" + std::to_string(hr.code) + ")" +
                        (why.empty() ? "" : ": " + why));
             return false;

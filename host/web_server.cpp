@@ -175,9 +175,10 @@ void WebServer::Impl::routes() {
             send(res, Reply::error(res.status, statusMessage(res.status)));
             return httplib::Server::HandlerResponse::Handled;
         }));
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        send(res, Reply::error(500, "the server failed on this request"));
-    });
+    server.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
+            send(res, Reply::error(500, "the server failed on this request"));
+        });
 
     for (const WebAsset& asset : webAssets()) {
         server.Get(std::string(asset.path), [asset](const httplib::Request&, httplib::Response& res) {
@@ -192,7 +193,7 @@ void WebServer::Impl::routes() {
         std::string latest = hub.latestSnapshot();
         if (latest.empty()) return send(res, Reply::error(503, "the page has no snapshot yet"));
         res.set_header("Cache-Control", "no-store");
-        res.set_content(std::move(latest), "application/json");
+        res.set_content(latest, "application/json");
     });
     server.Get("/events", [this](const httplib::Request&, httplib::Response& res) { eventStream(res); });
 

@@ -81,8 +81,8 @@ std::string iidRecord(const Guid& iid) {
 std::vector<os::Resource> pageResources() {
     return {
         {std::string(os::TypeLibraryResource), "", TypeLibraryId, os::encodeTypeLibrary(pageTypeLibrary())},
-        {std::string(os::CustomResource), IidRecordName, 0, iidRecord(IID_CabinetInterface)},
-        {std::string(os::CustomResource), SourceIidRecordName, 0, iidRecord(DIID_CabinetEvents)},
+        {IidRecordType, "", InterfaceRecordId, iidRecord(IID_CabinetInterface)},
+        {SourceIidRecordType, "", InterfaceRecordId, iidRecord(DIID_CabinetEvents)},
         {std::string(os::BitmapResource), "", ToolboxBitmapId, toolboxBitmap()},
         {std::string(os::VersionResource), "", VersionId, os::encodeVersionInfo(pageVersion())},
     };

@@ -6,6 +6,8 @@
 #include <oleidl.h>
 
 #include <atomic>
+#include <functional>
+#include <span>
 #include <string>
 
 #include "platform/automation/dispatch.h"
@@ -17,7 +19,10 @@ class PageHost;
 
 // The page's site for one child it hosts: the client site, the in-place site and the control site,
 // and the ambient properties the child asks for (UserMode true, its name, the page's colour).
-class ChildSite final : public IOleClientSite, public IOleInPlaceSite, public IOleControlSite, public IDispatch {
+class ChildSite final : public IOleClientSite,
+                        public IOleInPlaceSite,
+                        public IOleControlSite,
+                        public IDispatch {
   public:
     ChildSite(PageHost& host, std::string name);
 
@@ -46,7 +51,8 @@ class ChildSite final : public IOleClientSite, public IOleInPlaceSite, public IO
     HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnUIActivate() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document,
-                                               LPRECT position, LPRECT clip, LPOLEINPLACEFRAMEINFO info) override;
+                                               LPRECT position, LPRECT clip,
+                                               LPOLEINPLACEFRAMEINFO info) override;
     HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override { return S_OK; }
@@ -69,8 +75,8 @@ class ChildSite final : public IOleClientSite, public IOleInPlaceSite, public IO
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
         return DISP_E_UNKNOWNNAME;
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
-                                     UINT*) override;
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result,
+                                     EXCEPINFO*, UINT*) override;
 
   private:
     ~ChildSite() = default;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -83,6 +84,7 @@ struct ReleaseRecord {
 using TraceRecord =
     std::variant<CallRecord, CallbackRecord, ProfileRecord, PictureRecord, MessageBoxRecord, ReleaseRecord>;
 
+
 // A rule that makes a platform call fail: the call "Component.Member", optionally only when its
 // first argument's value reads `firstArg`; `times` < 0 means always.
 struct FaultRule {
@@ -93,28 +95,28 @@ struct FaultRule {
 };
 
 // Records the page's platform calls and injects failures into them. Shared by every component and
-// every test; when nothing is recorded or armed, each hook costs one test of a flag. A record goes to
-// the listener when there is one and is not kept; without a listener the first MaxKeptRecords since
-// the last clear are kept for records(), and later ones are counted as dropped.
+// every test; when nothing is recorded or armed, each hook costs one test of a flag.
 class Probe {
   public:
-    // Out of line, so that libraries loaded later (the page's) share the platform's one probe.
-    static Probe& instance();
+    // The station's when this library's program is one (platform/automation/station_link.h), else
+    // the platform's own; inline: every recorded call asks for it.
+    static Probe& instance() { return *shared_; }
     // This library's own, whatever the station shares (what a station's program exports).
-    static Probe& ownInstance();
-
-    static constexpr std::size_t MaxKeptRecords = 100000;
+    static Probe& ownInstance() { return probe_; }
 
     void setRecording(bool on);
     [[nodiscard]] bool recording() const { return recording_; }
-    void record(TraceRecord record);
-    [[nodiscard]] std::vector<TraceRecord> records() const;
-    // The kept call records only, in order.
-    [[nodiscard]] std::vector<CallRecord> calls() const;
-    std::vector<TraceRecord> takeRecords();
+    // Hands the record to the listener and keeps a copy, while fewer than keptRecords() are kept.
+    void record(const TraceRecord& record);
+    // How many records are kept; a host that only listens keeps none.
+    static constexpr std::size_t DefaultKeptRecords = 100000;
+    void setKeptRecords(std::size_t most);
+    [[nodiscard]] std::size_t keptRecords() const;
+    // The kept call records, in order, and the kept records of every kind.
+    [[nodiscard]] std::vector<CallRecord> records() const;
+    [[nodiscard]] std::vector<TraceRecord> allRecords() const;
+    std::vector<CallRecord> takeRecords();
     void clearRecords();
-    // Records that found no listener and no room since the last clear.
-    [[nodiscard]] std::size_t droppedRecords() const;
 
     // Called for every record as it is made (the host prints traces live); may be empty.
     void setListener(std::function<void(const TraceRecord&)> listener);
@@ -141,10 +143,11 @@ class Probe {
 
     void failCall(FaultRule rule);
     void clearFaults();
+    [[nodiscard]] bool armed() const { return armed_; }
     // The failure number to inject into this call, if a rule matches (and counts it down).
     [[nodiscard]] std::optional<std::int32_t> injectedFailure(std::string_view component,
                                                               std::string_view member,
-                                                              std::span<const Variant> naturalArgs = {});
+                                                              const Variant* firstArgument = nullptr);
 
     // Everything off and empty, as at start.
     void reset();
@@ -152,13 +155,44 @@ class Probe {
     [[nodiscard]] bool active() const { return recording_ || armed_; }
 
   private:
+    static Probe* linked();
+
+    static Probe probe_;
+    static Probe* shared_;
+
     bool recording_ = false;
     bool armed_ = false;
+    std::size_t keptRecords_ = DefaultKeptRecords;
     mutable std::mutex mutex_;
     std::vector<TraceRecord> records_;
-    std::size_t dropped_ = 0;
     std::vector<FaultRule> rules_;
-    std::function<void(const TraceRecord&)> listener_;
+    std::shared_ptr<const std::function<void(const TraceRecord&)>> listener_;
+};
+
+// The record of one call while it is made, in storage its thread reuses: once warm, recording a call
+// allocates nothing but texts longer than a string holds in place. Slots nest as calls do (a call
+// inside a call gets its own). Open one only while the probe records.
+class RecordSlot {
+  public:
+    RecordSlot(std::string_view component, std::string_view member, std::string_view kind);
+    ~RecordSlot();
+    RecordSlot(const RecordSlot&) = delete;
+    RecordSlot& operator=(const RecordSlot&) = delete;
+
+    // The next argument, first to last, with its type flag as passed.
+    void argument(const Variant& v);
+    // A text argument passed as a BSTR, described without making a variant of it.
+    void textArgument(std::string_view text);
+    void result(const Variant& v);
+    void failure(std::int32_t number) { record_.failure = number; }
+    // Hands the record to the probe.
+    void submit() { Probe::instance().record(slot_); }
+
+  private:
+    RecordedArg& nextArgument(VarType type);
+
+    TraceRecord& slot_;
+    CallRecord& record_;
 };
 
 // The HRESULT a component returns for an injected failure number: negative numbers are HRESULTs

@@ -51,7 +51,7 @@ class ErrorLogObject final : public TableDispatch {
     [[nodiscard]] std::string typeName() const override { return "ErrorLog"; }
 
   private:
-    void invokeMember(const MemberInfo& member, InvokeKind, Arguments args, Variant*) override {
+    void invokeMember(const MemberInfo& member, InvokeKind, const Arguments& args, Variant*) override {
         if (member.id == CloseMeId) {
             ErrorLogBook::instance().closed();
             return;

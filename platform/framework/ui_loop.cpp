@@ -92,10 +92,10 @@ bool UiLoop::timerRunning(int id) const {
 }
 
 void UiLoop::post(std::function<void()> work) {
-    {
-        std::lock_guard lock(mutex_);
-        posted_.push_back(std::move(work));
-    }
+    // Woken under the lock: the loop cannot run this work (it may be the work that ends it and its
+    // thread) before the poster is done with it.
+    std::lock_guard lock(mutex_);
+    posted_.push_back(std::move(work));
     if (system_) system_->wake();
     wake_.notify_all();
 }

@@ -14,6 +14,7 @@
 #include "platform/os/class_registry.h"
 #include "platform/runtime/runtime_service.h"
 #include "platform/runtime/variable_access.h"
+#include "platform/servers/control_server.h"
 #include "platform/servers/runtime_servers.h"
 
 namespace cab::servers {
@@ -28,6 +29,15 @@ HResult ownInstance(const Guid& clsid, const Guid& iid, Ref<T>& out) {
     return hr;
 }
 
+std::function<void(const Guid&, Dispatch*)>& creationObserver() {
+    static std::function<void(const Guid&, Dispatch*)> observer;
+    return observer;
+}
+
+void created(const ServedClass& served, Dispatch* ours) {
+    if (creationObserver()) creationObserver()(served.clsid, ours);
+}
+
 HRESULT makeServed(const ServedClass& served, REFIID iid, void** out) {
     IUnknown* shell = nullptr;
     switch (served.shell) {
@@ -35,6 +45,7 @@ HRESULT makeServed(const ServedClass& served, REFIID iid, void** out) {
             Ref<rt::VariableAccess> ours;
             if (const HResult hr = ownInstance(served.clsid, rt::IID_VariableAccess, ours); hr.failed())
                 return hr.code;
+            created(served, ours.get());
             shell = serveVariableAccess(std::move(ours));
             break;
         }
@@ -42,13 +53,23 @@ HRESULT makeServed(const ServedClass& served, REFIID iid, void** out) {
             Ref<rt::RuntimeService> ours;
             if (const HResult hr = ownInstance(served.clsid, rt::IID_RuntimeService, ours); hr.failed())
                 return hr.code;
+            created(served, ours.get());
             shell = serveRuntimeService(std::move(ours));
+            break;
+        }
+        case Shell::Control: {
+            Ref<Dispatch> ours;
+            if (const HResult hr = ownInstance(served.clsid, IID_IDispatch, ours); hr.failed())
+                return hr.code;
+            created(served, ours.get());
+            shell = serveControl(std::move(ours), com::toSystem(served.clsid), com::toSystem(served.events));
             break;
         }
         case Shell::Dispatch: {
             Ref<Dispatch> ours;
             if (const HResult hr = ownInstance(served.clsid, IID_IDispatch, ours); hr.failed())
                 return hr.code;
+            created(served, ours.get());
             std::vector<GUID> answers;
             for (const Guid& g : served.interfaces) answers.push_back(com::toSystem(g));
             shell = new com::DispatchServer(std::move(ours), std::move(answers));
@@ -115,10 +136,15 @@ const std::vector<ServedClass>& standInClasses() {
          "ErrorLog",
          Shell::Dispatch,
          {errlog::IID_ErrorLog}},
-        {ctl::CLSID_Footer, ctl::ProgId_Footer, "Fußzeile", Shell::Dispatch, {}},
-        {ctl::CLSID_Header, ctl::ProgId_Header, "Header", Shell::Dispatch, {}},
-        {ctl::CLSID_Caption, ctl::ProgId_Caption, "VWSIndex", Shell::Dispatch, {}},
-        {ctl::CLSID_AlarmInfo, ctl::ProgId_AlarmInfo, "VWAlarmInfo", Shell::Dispatch, {}},
+        {ctl::CLSID_Footer, ctl::ProgId_Footer, "Fußzeile", Shell::Control, {}, ctl::IID_FooterEvents},
+        {ctl::CLSID_Header, ctl::ProgId_Header, "Header", Shell::Control, {}, ctl::IID_HeaderEvents},
+        {ctl::CLSID_Caption, ctl::ProgId_Caption, "VWSIndex", Shell::Control, {}, ctl::IID_CaptionEvents},
+        {ctl::CLSID_AlarmInfo,
+         ctl::ProgId_AlarmInfo,
+         "VWAlarmInfo",
+         Shell::Control,
+         {},
+         ctl::IID_AlarmInfoEvents},
     };
     return classes;
 }
@@ -157,6 +183,10 @@ std::vector<com::RegistryKey> registrationKeys(const ServedClass& served, const 
 
 std::vector<std::string> registrationTrees(const ServedClass& served) {
     return {"CLSID\\" + served.clsid.toString(), served.progId};
+}
+
+void setCreationObserver(std::function<void(const Guid& clsid, Dispatch* ours)> observer) {
+    creationObserver() = std::move(observer);
 }
 
 InProcessClasses::~InProcessClasses() {

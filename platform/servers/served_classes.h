@@ -4,10 +4,12 @@
 
 #include <objbase.h>
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/automation/dispatch.h"
 #include "platform/automation/guid.h"
 #include "platform/automation/hresult.h"
 #include "platform/com/registry_keys.h"
@@ -16,7 +18,7 @@ namespace cab::servers {
 
 // How a class of ours meets the system: late-bound only, or through one of the runtime's
 // early-bound interfaces.
-enum class Shell { Dispatch, VariableAccess, RuntimeService };
+enum class Shell { Dispatch, Control, VariableAccess, RuntimeService };
 
 // One of our stand-ins as a station installs it: made by our class registry, served by a shell.
 struct ServedClass {
@@ -25,6 +27,7 @@ struct ServedClass {
     std::string name;
     Shell shell = Shell::Dispatch;
     std::vector<Guid> interfaces;  // further identities its dispatch interface answers to
+    Guid events{};                 // a control's: the interface its events come through
 };
 
 // The runtime's two objects, the error log and the page's four dispatch children.
@@ -44,6 +47,10 @@ struct ServedClass {
                                                              const std::string& library);
 // The trees those keys start, for unregistration.
 [[nodiscard]] std::vector<std::string> registrationTrees(const ServedClass& served);
+
+// Told of every object a class object of this module makes for the system, with its class (a
+// station's host finds the page's children so); null stops it. Not counted.
+void setCreationObserver(std::function<void(const Guid& clsid, Dispatch* ours)> observer);
 
 // Serves `classes` to the system for this process only (as a runtime serves its own objects),
 // until the object goes.

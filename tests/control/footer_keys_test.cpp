@@ -99,7 +99,7 @@ TEST_F(FooterKeysTest, OtherKeysDoNothing) {
     for (std::int16_t key : {0, 4, 5, 6, 10, 11, 12, -1, -32768}) press(key);
     EXPECT_TRUE(station.runtime.writes().empty());
     EXPECT_TRUE(station.runtime.screenRequests().empty());
-    EXPECT_TRUE(Probe::instance().calls().empty());
+    EXPECT_TRUE(Probe::instance().records().empty());
     EXPECT_TRUE(reported().empty());
 }
 

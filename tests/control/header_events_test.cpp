@@ -36,7 +36,7 @@ TEST_F(HeaderEventsTest, HighAlarmStoresBothArgumentsAndDoesNothingElse) {
         header().raiseHighAlarm(alarm, machine);
         EXPECT_EQ(page->HilfeFehler, alarm);
         EXPECT_EQ(page->HilfeMaschine, machine);
-        EXPECT_TRUE(Probe::instance().calls().empty());
+        EXPECT_TRUE(Probe::instance().records().empty());
     }
     header().raiseEventsGone();
     EXPECT_EQ(page->HilfeFehler, 32767) << "the presence events leave the alarm alone";

@@ -227,7 +227,7 @@ TEST_F(PageBuild, NoOtherEventDoesAnything) {
         // Ids of the children's members are no events either.
         raise(*spy, page::fusszeile::TasteTextNr, {Variant::i2(1)});
     }
-    EXPECT_TRUE(Probe::instance().records().empty()) << Probe::instance().calls().front().toString();
+    EXPECT_TRUE(Probe::instance().records().empty()) << Probe::instance().records().front().toString();
     EXPECT_TRUE(station.reports().empty());
     EXPECT_EQ(stateOf(*page), before);
 }
@@ -235,10 +235,8 @@ TEST_F(PageBuild, NoOtherEventDoesAnything) {
 TEST_F(PageBuild, EverythingIsConnectedBeforeStartUpRuns) {
     // At the first call start-up makes, every child is sited and every sink is connected.
     bool checked = false;
-    std::vector<CallRecord> textNumbers;
     Probe::instance().setListener([&](const TraceRecord& record) {
         const auto* r = std::get_if<CallRecord>(&record);
-        if (r && r->call() == "Fußzeile.TasteTextNr") textNumbers.push_back(*r);
         if (checked || !r || r->component != "VariableAccess") return;
         checked = true;
         ASSERT_EQ(spies.created.size(), 5u);
@@ -251,6 +249,7 @@ TEST_F(PageBuild, EverythingIsConnectedBeforeStartUpRuns) {
     Probe::instance().setListener(nullptr);
     EXPECT_TRUE(checked);
     // Start-up's calls on the footer reached the footer.
+    const auto textNumbers = station.calls("Fußzeile", "TasteTextNr");
     ASSERT_EQ(textNumbers.size(), 2u);
     EXPECT_EQ(textNumbers[0].args[1].value, "10000");
     EXPECT_EQ(station.runtime.value("Ch-1.intern<.ocxname>"), Variant::text(page->OcxName));

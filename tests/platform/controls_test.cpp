@@ -116,12 +116,12 @@ TEST_F(ControlsTest, AlarmInfoStepsItsTestAndSaysWhenItHasRunOut) {
     auto info = create<ctl::AlarmInfo>("VW4AlarmInfoLib.VWAlarmInfo");
     int ends = 0;
     std::uint32_t cookie = 0;
-    ASSERT_TRUE(
-        info->advise(makeRef<fw::EventSink>("VWAlarmInfo",
-                                            std::vector<std::pair<DispId, fw::EventSink::Handler>>{
-                                                {ctl::alarminfo::EndOfTestMode, [&](Arguments) { ++ends; }}}),
-                     cookie)
-            .ok());
+    ASSERT_TRUE(info->advise(makeRef<fw::EventSink>(
+                                 "VWAlarmInfo",
+                                 std::vector<std::pair<DispId, fw::EventSink::Handler>>{
+                                     {ctl::alarminfo::EndOfTestMode, [&](const Arguments&) { ++ends; }}}),
+                             cookie)
+                    .ok());
     info->setAlarms({{"Fault 1", "AlarmH.bmp", {}}, {"Warning 2", "WarningW.bmp", {}}});
     putProperty(info.get(), ctl::alarminfo::TestMode, "TestMode", Variant::boolean(true));
     EXPECT_EQ(info->testStep(), 1);
@@ -149,7 +149,7 @@ TEST_F(ControlsTest, AnEventWithArgumentsByReferenceRecordsWhatTheSinkLeftInThem
     Probe::instance().clearRecords();
     info->raiseGetParentInfo();
     info->raiseEndOfTestMode();
-    const auto records = Probe::instance().records();
+    const auto records = Probe::instance().allRecords();
     ASSERT_EQ(records.size(), 1u) << "an event without arguments by reference answers nothing";
     const auto* callback = std::get_if<CallbackRecord>(&records[0]);
     ASSERT_TRUE(callback);

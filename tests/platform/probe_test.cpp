@@ -23,41 +23,85 @@ class Thing final : public Dispatch {
 
 class ProbeTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Probe::instance().reset();
-        Probe::instance().setRecording(true);
-    }
+    void SetUp() override { Probe::instance().reset(); }
     void TearDown() override { Probe::instance().reset(); }
-
-    static CallRecord call(int n) { return CallRecord{"A", "B" + std::to_string(n), "method", {}, {}, 0}; }
+    static void call(std::int32_t n) {
+        Probe::instance().record(CallRecord{"Test", "Call", "method", {recordArg(Variant::i4(n))}, {}, 0});
+    }
 };
 
-TEST_F(ProbeTest, ARecordTheListenerTakesIsNotKept) {
+TEST_F(ProbeTest, KeepsRecordsUpToItsBoundAndHandsEveryOneToTheListener) {
     Probe& probe = Probe::instance();
-    std::vector<std::string> seen;
-    probe.setListener([&](const TraceRecord& r) { seen.push_back(std::get<CallRecord>(r).member); });
-    for (int i = 0; i < 3; ++i) probe.record(call(i));
-    EXPECT_EQ(seen, (std::vector<std::string>{"B0", "B1", "B2"}));
-    EXPECT_TRUE(probe.records().empty());
-    probe.setListener(nullptr);
-    probe.record(call(3));
-    ASSERT_EQ(probe.calls().size(), 1u);
-    EXPECT_EQ(probe.calls()[0].member, "B3");
+    EXPECT_EQ(probe.keptRecords(), Probe::DefaultKeptRecords);
+    probe.setKeptRecords(2);
+    int heard = 0;
+    probe.setListener([&](const TraceRecord&) { ++heard; });
+    for (int n = 1; n <= 3; ++n) call(n);
+    EXPECT_EQ(heard, 3);
+    const auto kept = probe.records();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1].args[0].value, "2") << "the first ones are kept, later ones only heard";
+
+    probe.setKeptRecords(1);
+    EXPECT_EQ(probe.records().size(), 1u) << "a lower bound lets the surplus go";
+    probe.setKeptRecords(0);
+    call(4);
+    EXPECT_EQ(probe.records().size(), 0u);
+    EXPECT_EQ(heard, 4);
 }
 
-TEST_F(ProbeTest, WithoutAListenerTheFirstRecordsAreKeptAndTheRestCounted) {
+TEST_F(ProbeTest, SlotsRecordNestedCallsEachWhole) {
     Probe& probe = Probe::instance();
-    for (std::size_t i = 0; i < Probe::MaxKeptRecords + 5; ++i) probe.record(ReleaseRecord{"X", 0});
-    EXPECT_EQ(probe.records().size(), Probe::MaxKeptRecords);
-    EXPECT_EQ(probe.droppedRecords(), 5u);
-    probe.clearRecords();
-    EXPECT_EQ(probe.droppedRecords(), 0u);
-    probe.record(call(1));
-    EXPECT_EQ(probe.records().size(), 1u);
+    probe.setRecording(true);
+    for (int round = 0; round < 2; ++round) {  // the second round reuses the slots
+        RecordSlot outer("Fußzeile", "TasteFarbeAktuell", "get");
+        outer.argument(Variant::i2(static_cast<std::int16_t>(4 + round)));
+        {
+            RecordSlot inner("VariableAccess", "GetValue", "method");
+            inner.textArgument("Ch-1.int_linie<.li_a_bits>");
+            inner.result(Variant::i2(2));
+            inner.submit();
+        }
+        outer.result(Variant::i4(0xC0C0C0));
+        outer.failure(round == 1 ? 9 : 0);
+        outer.submit();
+    }
+    const auto records = probe.takeRecords();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].toString(),
+              "VariableAccess.GetValue(method) \"Ch-1.int_linie<.li_a_bits>\":VT_BSTR -> 2:VT_I2");
+    EXPECT_EQ(records[1].toString(), "Fußzeile.TasteFarbeAktuell(get) 4:VT_I2 -> 12632256:VT_I4");
+    EXPECT_EQ(records[3].toString(), "Fußzeile.TasteFarbeAktuell(get) 5:VT_I2 -> 12632256:VT_I4 [failed 9]");
+}
+
+TEST_F(ProbeTest, InjectsByTheFirstArgument) {
+    Probe& probe = Probe::instance();
+    probe.failCall(FaultRule{"Fußzeile.TasteAktiv", "7", 9, 1});
+    const Variant seven = Variant::i2(7), eight = Variant::i2(8);
+    EXPECT_EQ(probe.injectedFailure("Fußzeile", "TasteAktiv", &eight), std::nullopt);
+    EXPECT_EQ(probe.injectedFailure("Fußzeile", "TasteAktiv"), std::nullopt) << "no argument reads 7";
+    EXPECT_EQ(probe.injectedFailure("Fußzeile", "TasteAktiv", &seven), 9);
+    EXPECT_EQ(probe.injectedFailure("Fußzeile", "TasteAktiv", &seven), std::nullopt) << "once only";
+}
+
+TEST_F(ProbeTest, RecordsOfEveryKindAreKeptInOrderAndTheCallsAmongThem) {
+    Probe& probe = Probe::instance();
+    call(1);
+    probe.record(ProfileRecord{"a.ini", "S", "K", " ", 255, 0, ""});
+    probe.record(ReleaseRecord{"ErrorLog", 0});
+    call(2);
+    const auto all = probe.allRecords();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_TRUE(std::holds_alternative<ProfileRecord>(all[1]));
+    EXPECT_TRUE(std::holds_alternative<ReleaseRecord>(all[2]));
+    const auto calls = probe.records();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].args[0].value, "2");
 }
 
 TEST_F(ProbeTest, QuietStopsRecordingAndInjectingWhileItLives) {
     Probe& probe = Probe::instance();
+    probe.setRecording(true);
     probe.failCall(FaultRule{"A.B", std::nullopt, 5, -1});
     {
         const Probe::Quiet quiet(probe);
@@ -70,6 +114,7 @@ TEST_F(ProbeTest, QuietStopsRecordingAndInjectingWhileItLives) {
 }
 
 TEST_F(ProbeTest, LettingGoOfAReferenceRecordsTheObjectAndTheReferencesLeft) {
+    Probe::instance().setRecording(true);
     Ref<Dispatch> kept = makeRef<Thing>("Picture");
     Ref<Dispatch> held = kept;
     setNothing(held);
@@ -79,7 +124,7 @@ TEST_F(ProbeTest, LettingGoOfAReferenceRecordsTheObjectAndTheReferencesLeft) {
     held = kept;
     setReference(held, std::move(other));  // the new one is taken before the old one goes
     setReference(held, Ref<Dispatch>());
-    const auto records = Probe::instance().records();
+    const auto records = Probe::instance().allRecords();
     ASSERT_EQ(records.size(), 3u);
     const std::pair<const char*, std::uint32_t> expected[] = {{"Picture", 1}, {"Picture", 1}, {"Icon", 0}};
     for (std::size_t i = 0; i < 3; ++i) {

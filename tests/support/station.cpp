@@ -49,7 +49,7 @@ void Station::defineLineVariables() {
 
 std::vector<CallRecord> Station::calls(std::string_view component, std::string_view member) const {
     std::vector<CallRecord> out;
-    for (CallRecord& r : Probe::instance().calls())
+    for (CallRecord& r : Probe::instance().records())
         if (r.component == component && (member.empty() || r.member == member)) out.push_back(std::move(r));
     return out;
 }
