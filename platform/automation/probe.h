@@ -84,7 +84,6 @@ struct ReleaseRecord {
 using TraceRecord =
     std::variant<CallRecord, CallbackRecord, ProfileRecord, PictureRecord, MessageBoxRecord, ReleaseRecord>;
 
-
 // A rule that makes a platform call fail: the call "Component.Member", optionally only when its
 // first argument's value reads `firstArg`; `times` < 0 means always.
 struct FaultRule {
