@@ -125,6 +125,9 @@ bool prepare(const Scenario& scenario, const fs::path& projectFolder, Station& s
 bool replaceFile(const fs::path& file, const std::string& bytes) {
     fs::path temporary = file;
     temporary += ".cabinet-write";
+    // Whatever stands there already (a link above all) is not written through.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(temporary, ec))) return false;
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -135,10 +138,11 @@ bool replaceFile(const fs::path& file, const std::string& bytes) {
             return false;
         }
     }
-    std::error_code ec;
     fs::rename(temporary, file, ec);
-    if (ec) fs::remove(temporary, ec);
-    return !ec;
+    if (!ec) return true;
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return false;
 }
 
 // The files a run writes, each put back as it was when the run ends: a scenario leaves its project as

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "host/scenario_runner.h"
@@ -232,6 +233,23 @@ TEST_F(ScenarioRun, AWriteThatWouldLeaveTheProjectOrCannotBeDoneIsRefusedBeforeA
     }
     EXPECT_TRUE(fs::is_empty(outside.path()));
     EXPECT_FALSE(fs::exists(project.path() / "f0.ini"));
+}
+
+TEST_F(ScenarioRun, AWriteGoesThroughNoLinkThatStandsWhereItsNewBytesWouldGo) {
+    namespace fs = std::filesystem;
+    test::ProjectFolder project, outside;
+    fs::copy_file(fs::path(CABINET_SOURCE_DIR) / "examples" / "demo-line" / "process-variables.txt",
+                  project.path() / "process-variables.txt");
+    project.write("a.ini", "[Machine1]\n");
+    fs::create_symlink(outside.path() / "stolen.ini", project.path() / "a.ini.cabinet-write");
+    ASSERT_EQ(run(R"({"project": ")" + project.path().string() +
+                  R"(", "steps": [{"do": "write", "file": "a.ini", "text": "[Machine2]\n"}]})"),
+              0)
+        << err.str();
+    EXPECT_TRUE(printed(R"({"note":"'a.ini' was not written"})")) << out.str();
+    EXPECT_FALSE(fs::exists(outside.path() / "stolen.ini"));
+    std::ifstream in(project.path() / "a.ini");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[Machine1]\n");
 }
 
 }  // namespace
