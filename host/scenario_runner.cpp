@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/project.h"
+#include "host/settings.h"
 #include "host/station.h"
 #include "host/trace.h"
 #include "platform/automation/conversion.h"
@@ -191,10 +192,14 @@ int runScenario(const Scenario& scenario, TraceFormat format, std::ostream& out,
         err << "cabinet: " << error.message << "\n";
         return 2;
     }
+    std::string setting;
+    if (!configureErrorLog(setting)) {
+        err << "cabinet: " << setting << "\n";
+        return 2;
+    }
     Station station;
     station.load(*project);
     if (!prepare(scenario, station, err)) return 2;
-    errlog::ErrorLogBook::instance().setFolder(defaultLogFolder());
 
     int code = 0;
     {

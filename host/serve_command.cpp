@@ -4,11 +4,11 @@
 #include <iostream>
 
 #include "host/project.h"
+#include "host/settings.h"
 #include "host/simulator.h"
 #include "host/station.h"
 #include "host/text_table.h"
 #include "host/web_server.h"
-#include "platform/errorlog/error_log.h"
 
 namespace cab::host {
 
@@ -33,6 +33,7 @@ bool ServeSession::start(const ServeOptions& options, std::string& error) {
         error = projectError.message;
         return false;
     }
+    if (!configureErrorLog(error)) return false;
     ui_ = std::thread([this, options, project = *project] { runUi(options, project); });
     {
         std::unique_lock lock(mutex_);
@@ -53,7 +54,6 @@ void ServeSession::runUi(const ServeOptions& options, const Project& project) {
     {
         Station station(options.steppedClock ? fw::UiLoop::ClockMode::Manual : fw::UiLoop::ClockMode::Real);
         station.load(project);
-        errlog::ErrorLogBook::instance().setFolder(defaultLogFolder());
         bridge_ = std::make_unique<UiBridge>(station.loop);
         Simulator simulator(station, *bridge_, hub_, project.folder, options.language);
         bridge_->setAfterWork([&simulator](Reply& reply) {
