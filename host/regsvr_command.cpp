@@ -46,16 +46,9 @@ int runRegsvr(const RegsvrOptions& options, std::ostream& out, std::ostream& err
         return 0;
     }
     err << "cabinet: " << file.string() << ": " << entry << " failed: " << describe(hr) << "\n";
-    // The library says only what failed; the registry file itself says where.
-    if (hr == hr::ReadRegistryDb) {
-        os::RegistryFile parsed;
-        std::string why;
-        if (os::RegistryFile::read(registry, parsed, why).failed()) err << "  " << why << "\n";
-    } else if (hr == hr::WriteRegistryDb) {
+    if (!error.empty()) err << "  " << error << "\n";
+    if (hr == hr::ReadRegistryDb || hr == hr::WriteRegistryDb)
         err << "  " << registry.string() << " stays as it was\n";
-    } else if (!error.empty() && hr != hr::Fail) {
-        err << "  " << error << "\n";
-    }
     return 1;
 }
 

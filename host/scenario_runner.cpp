@@ -11,7 +11,6 @@
 #include "platform/controls/footer.h"
 #include "platform/controls/header.h"
 #include "platform/errorlog/error_log.h"
-#include "platform/os/library_loader.h"
 #include "platform/os/message_box.h"
 #include "platform/probe/probe.h"
 
@@ -116,7 +115,7 @@ struct Runner {
 
     bool operator()(const step::Create&) {
         if (const HResult hr = station.createPage(page); hr.failed()) {
-            const std::string why = os::lastResolverError();
+            const std::string why = station.whyCreationFailed();
             trace.note("the page cannot be created (" + std::to_string(hr.code) + ")" +
                        (why.empty() ? "" : ": " + why));
             return false;
@@ -198,6 +197,8 @@ int runScenario(const Scenario& scenario, TraceFormat format, std::ostream& out,
         return 2;
     }
     Station station;
+    if (station.registration().failed())
+        err << "cabinet: the page library could not be registered: " << station.registrationError() << "\n";
     station.load(*project);
     if (!prepare(scenario, station, err)) return 2;
 

@@ -67,6 +67,7 @@ void ServeSession::runUi(const ServeOptions& options, const Project& project) {
             std::lock_guard lock(mutex_);
             simulator_ = &simulator;
             loop_ = &station.loop;
+            registrationError_ = station.registrationError();
         }
         ready_.notify_all();
         station.loop.run();
@@ -99,6 +100,11 @@ int ServeSession::port() const {
     return server_ ? server_->address().port : 0;
 }
 
+std::string ServeSession::registrationError() const {
+    std::lock_guard lock(mutex_);
+    return registrationError_;
+}
+
 Reply ServeSession::onUi(std::function<Reply(Simulator&)> work) {
     if (!bridge_ || !simulator_) return Reply::error(503, "the simulator is not running");
     Simulator* simulator = simulator_;
@@ -120,6 +126,8 @@ int runServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
         err << "cabinet: " << error << "\n";
         return 2;
     }
+    if (const std::string why = session.registrationError(); !why.empty())
+        err << "cabinet: the page library could not be registered: " << why << "\n";
     out << "Serving the cabinet page at " << session.url() << std::endl;
     int signal = 0;
     sigwait(&stopSignals, &signal);

@@ -51,6 +51,8 @@ class ServeSession {
 
     [[nodiscard]] std::string url() const;
     [[nodiscard]] int port() const;
+    // Why the station could not register the page library at start-up; empty when it could.
+    [[nodiscard]] std::string registrationError() const;
     // Runs `work` on the UI thread, as the server's requests do.
     [[nodiscard]] Reply onUi(std::function<Reply(Simulator&)> work);
 
@@ -61,10 +63,11 @@ class ServeSession {
     std::unique_ptr<UiBridge> bridge_;
     std::unique_ptr<WebServer> server_;
     std::thread ui_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable ready_;
     Simulator* simulator_ = nullptr;
     fw::UiLoop* loop_ = nullptr;
+    std::string registrationError_;
 };
 
 // `cabinet serve`: serves until SIGINT or SIGTERM and prints the page's address first. 0, or 2 when

@@ -143,7 +143,7 @@ Reply Simulator::startPage() {
     pageRightToLeft_ = arabicVariable();
     Ref<fw::UserControl> page;
     if (const HResult hr = station_.createPage(page); hr.failed()) {
-        const std::string why = os::lastResolverError();
+        const std::string why = station_.whyCreationFailed();
         pageError_ = "the page cannot be created (" + hex(hr.code) + ")" + (why.empty() ? "" : ": " + why);
         log(events_, {{"atMs", wallClockMs()}, {"what", pageError_}});
         markChanged();

@@ -28,10 +28,10 @@ Station::Station(fw::UiLoop::ClockMode clock) : loop(clock) {
     errlog::registerErrorLog();
     runtime.registerClasses();
     // The page comes from its library, found through the registry as a station finds it. A failed
-    // registration shows when the page cannot be created; the resolver then says why.
+    // registration is kept to be told: the page may still come from an older one.
     os::ClassRegistry::instance().setResolver(os::registryResolver());
-    std::string error;
-    (void)ensureRegistered(defaultLibraryPath(), error);
+    registration_ = ensureRegistered(defaultLibraryPath(), registrationError_);
+    if (registration_.ok()) registrationError_.clear();
 }
 
 Station::~Station() {
@@ -41,6 +41,14 @@ Station::~Station() {
 void Station::load(const Project& project) {
     runtime.setProjectFolder(project.folder);
     for (const auto& v : project.variables) runtime.define(v.name, v.value);
+}
+
+std::string Station::whyCreationFailed() const {
+    std::string why = os::lastResolverError();
+    if (registration_.failed())
+        why += (why.empty() ? "" : "; ") + std::string("the page library could not be registered: ") +
+               registrationError_;
+    return why;
 }
 
 HResult Station::createPage(Ref<fw::UserControl>& page) {

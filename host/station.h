@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "host/project.h"
 #include "platform/framework/ui_loop.h"
@@ -25,9 +26,20 @@ class Station {
 
     // Creates a page by its class identity; start-up has run when it returns. Fails as creation fails.
     [[nodiscard]] HResult createPage(Ref<fw::UserControl>& page);
+    // Why the last creation failed: what the registry's resolver said, and why the registration of the
+    // page library at start-up failed, if it did.
+    [[nodiscard]] std::string whyCreationFailed() const;
+
+    // The registration of the page library at start-up, and why it failed (empty when it did not).
+    [[nodiscard]] HResult registration() const { return registration_; }
+    [[nodiscard]] const std::string& registrationError() const { return registrationError_; }
 
     rt::SimulatedRuntime runtime;
     fw::UiLoop loop;
+
+  private:
+    HResult registration_ = hr::Ok;
+    std::string registrationError_;
 };
 
 // Where the error log writes: CABINET_LOG_DIR, else the user's state folder.

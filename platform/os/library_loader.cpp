@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/automation/error_info.h"
 #include "platform/os/registry_file.h"
 
 namespace cab::os {
@@ -80,8 +81,13 @@ HResult registerServer(const fs::path& file, bool unregister, std::string& error
         error = library.file().string() + ": the library has no " + name;
         return hr::ProcNotFound;
     }
+    (void)takeErrorInfo();
     const HResult result{entry()};
-    if (result.failed()) error = library.file().string() + ": " + name + " failed with " + hex(result);
+    const auto info = takeErrorInfo();
+    if (result.failed())
+        error = info && !info->description.empty()
+                    ? info->description
+                    : library.file().string() + ": " + name + " failed with " + hex(result);
     return result;
 }
 
