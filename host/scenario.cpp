@@ -1,5 +1,7 @@
 #include "host/scenario.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -11,6 +13,69 @@ namespace cab::host {
 namespace {
 
 using nlohmann::json;
+
+// Every call the page makes on the platform, by the name a fault rule gives it: a rule on any other
+// call would never fire.
+constexpr std::string_view PageCalls[] = {
+    "ClassRegistry.CreateInstance",
+    "ErrorLog.CloseMe",
+    "ErrorLog.ErrMessage",
+    "Font.Size",
+    "Fußzeile.Height",
+    "Fußzeile.Left",
+    "Fußzeile.TasteAktiv",
+    "Fußzeile.TasteBild",
+    "Fußzeile.TasteEnabled",
+    "Fußzeile.TasteFarbe",
+    "Fußzeile.TasteFarbeAktuell",
+    "Fußzeile.TasteTextNr",
+    "Fußzeile.Top",
+    "Fußzeile.Width",
+    "Header.Height",
+    "Header.Left",
+    "Header.TestAnzeige",
+    "Header.Top",
+    "Header.Width",
+    "MessageBox.Show",
+    "RuntimeService.MapPath",
+    "RuntimeService.OpenScreen",
+    "RuntimeService.QueryState",
+    "Timer.Enabled",
+    "UserControl.BackColor",
+    "UserControl.Height",
+    "UserControl.Picture",
+    "UserControl.Width",
+    "UserControl.hDC",
+    "UserControl.hWnd",
+    "VWAlarmInfo.Draw",
+    "VWAlarmInfo.NextTestStep",
+    "VWAlarmInfo.Start",
+    "VWAlarmInfo.TestMode",
+    "VariableAccess.GetValue",
+    "VariableAccess.SetValue",
+    "Überschrift.Alignment",
+    "Überschrift.Background",
+    "Überschrift.Font",
+    "Überschrift.FontClass",
+    "Überschrift.Height",
+    "Überschrift.Left",
+    "Überschrift.Top",
+    "Überschrift.Width",
+};
+
+std::string pageCallList() {
+    std::string out;
+    for (std::string_view call : PageCalls) out += (out.empty() ? "" : ", ") + std::string(call);
+    return out;
+}
+
+// A JSON whole number as a signed 64-bit one; nullopt for one above that range, which would wrap.
+std::optional<std::int64_t> wholeNumber(const json& v) {
+    if (!v.is_number_integer()) return std::nullopt;
+    if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+        return std::nullopt;
+    return v.get<std::int64_t>();
+}
 
 // Raised while checking; caught at the top with the place where it happened.
 struct Invalid {
@@ -39,11 +104,11 @@ class Fields {
             if (fallback) return *fallback;
             throw Invalid{where_ + ": field '" + name + "' is missing"};
         }
-        const json& v = object_.at(name);
-        if (!v.is_number_integer() || v.get<std::int64_t>() < low || v.get<std::int64_t>() > high)
+        const auto n = wholeNumber(object_.at(name));
+        if (!n || *n < low || *n > high)
             throw Invalid{where_ + ": field '" + name + "' must be a whole number from " +
                           std::to_string(low) + " to " + std::to_string(high)};
-        return static_cast<T>(v.get<std::int64_t>());
+        return static_cast<T>(*n);
     }
 
     [[nodiscard]] float number(const char* name, double low, double high) const {
@@ -92,11 +157,14 @@ Variant valueOf(const json& v, const std::string& where) {
         return Variant::text(v.get<std::string>());
     }
     if (v.is_number_integer()) {
-        const auto n = v.get<std::int64_t>();
-        if (n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max())
-            return n >= -32768 && n <= 32767 ? Variant::i2(static_cast<std::int16_t>(n))
-                                             : Variant::i4(static_cast<std::int32_t>(n));
-        return Variant::r8(static_cast<double>(n));
+        const auto n = wholeNumber(v);
+        if (n && *n >= std::numeric_limits<std::int32_t>::min() &&
+            *n <= std::numeric_limits<std::int32_t>::max())
+            return *n >= -32768 && *n <= 32767 ? Variant::i2(static_cast<std::int16_t>(*n))
+                                               : Variant::i4(static_cast<std::int32_t>(*n));
+        // Beyond 32 bits the number is a double, as the runtime would hold it: never a wrapped one.
+        return Variant::r8(v.is_number_unsigned() ? static_cast<double>(v.get<std::uint64_t>())
+                                                  : static_cast<double>(*n));
     }
     if (v.is_number()) return Variant::r8(v.get<double>());
     if (v.is_null()) return Variant::null();
@@ -113,11 +181,14 @@ Variant valueOf(const json& v, const std::string& where) {
         if (type == "BSTR") return need(value.is_string()), Variant::text(value.get<std::string>());
         if (type == "BOOL") return need(value.is_boolean()), Variant::boolean(value.get<bool>());
         if (type == "R8") return need(value.is_number()), Variant::r8(value.get<double>());
-        if (type == "R4") return need(value.is_number()), Variant::r4(value.get<float>());
+        if (type == "R4") {
+            need(value.is_number() && std::fabs(value.get<double>()) <= std::numeric_limits<float>::max());
+            return Variant::r4(static_cast<float>(value.get<double>()));
+        }
         auto whole = [&](std::int64_t low, std::int64_t high) {
-            need(value.is_number_integer() && value.get<std::int64_t>() >= low &&
-                 value.get<std::int64_t>() <= high);
-            return value.get<std::int64_t>();
+            const auto n = wholeNumber(value);
+            need(n && *n >= low && *n <= high);
+            return *n;
         };
         if (type == "I2") return Variant::i2(static_cast<std::int16_t>(whole(-32768, 32767)));
         if (type == "I4") return Variant::i4(static_cast<std::int32_t>(whole(INT32_MIN, INT32_MAX)));
@@ -166,6 +237,9 @@ Step parseStep(const json& j, const std::string& where) {
         if (fail.number == 0) throw Invalid{at + ": field 'number' must not be 0"};
         if (fail.call.find('.') == std::string::npos)
             throw Invalid{at + ": field 'call' must read Component.Member"};
+        if (std::find(std::begin(PageCalls), std::end(PageCalls), fail.call) == std::end(PageCalls))
+            throw Invalid{at + ": the page never calls '" + fail.call + "'; the calls it makes are " +
+                          pageCallList()};
         if (s.has("argument")) fail.argument = s.text("argument");
         return fail;
     }
@@ -219,6 +293,10 @@ void checkOrder(const std::vector<Step>& steps, const std::string& file) {
 }
 
 }  // namespace
+
+std::span<const std::string_view> pageCalls() {
+    return PageCalls;
+}
 
 std::string stepName(const Step& s) {
     static const char* names[] = {"create", "show",   "tick",  "set",       "alarm", "press",

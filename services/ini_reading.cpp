@@ -1,5 +1,6 @@
 #include "services/ini_reading.h"
 
+#include "platform/automation/late_binding.h"
 #include "platform/automation/text.h"
 #include "platform/os/message_box.h"
 #include "platform/os/profile_reader.h"
@@ -33,7 +34,9 @@ Entry readEntry(Guard& g, const std::string& section, const std::string& key, co
 }
 
 void reportMissingEntry(const std::string& file, const std::string& section, const std::string& key) {
-    os::messageBox("File '" + file + "' or Section [" + section + "] or Entry '" + key + "' not found");
+    throwIfFailed(
+        os::messageBox("File '" + file + "' or Section [" + section + "] or Entry '" + key + "' not found"),
+        "MsgBox");
 }
 
 }  // namespace
