@@ -39,7 +39,7 @@ bool ServeSession::start(const ServeOptions& options, std::string& error) {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [this] { return simulator_ != nullptr; });
     }
-    server_ = std::make_unique<WebServer>(*bridge_, hub_, *simulator_);
+    server_ = std::make_unique<WebServer>(*bridge_, hub_, *simulator_, options.limits);
     if (!server_->start(options.bind, options.port, error)) {
         server_.reset();
         stop();
@@ -100,6 +100,10 @@ int ServeSession::port() const {
     return server_ ? server_->address().port : 0;
 }
 
+ServerCounters ServeSession::serverCounters() const {
+    return server_ ? server_->counters() : ServerCounters{};
+}
+
 std::string ServeSession::registrationError() const {
     std::lock_guard lock(mutex_);
     return registrationError_;
@@ -149,6 +153,14 @@ void addServeCommand(CLI::App& app, int& exitCode) {
                   "the clock moves only when POST /api/clock asks it to (for tests)");
     cmd->callback([options, project, &exitCode] {
         options->project = project->empty() ? demoProjectFolder() : std::filesystem::path(*project);
+        std::string error;
+        const auto limits = serverLimitsFromEnvironment(error);
+        if (!limits) {
+            std::cerr << "cabinet: " << error << "\n";
+            exitCode = 2;
+            return;
+        }
+        options->limits = *limits;
         exitCode = runServe(*options, std::cout, std::cerr);
     });
 }

@@ -7,7 +7,7 @@ packages=(
   clang libclang-rt-14-dev clang-tidy clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libgdk-pixbuf-2.0-dev
-  nlohmann-json3-dev libcpp-httplib-dev libcli11-dev
+  nlohmann-json3-dev libmicrohttpd-dev libcpp-httplib-dev libcli11-dev
 )
 if [[ "${1:-}" == "--browser" ]]; then
   packages+=(chromium)
