@@ -99,6 +99,7 @@ std::string addressText(const sockaddr* address) {
 struct Request {
     std::size_t targetBytes = 0;
     bool headSeen = false;
+    bool get = false;
     const std::function<Reply(const RequestFields&)>* action = nullptr;  // a POST's, once routed
     std::string body;
 };
@@ -415,8 +416,9 @@ MHD_Result WebServer::Impl::onRequest(MHD_Connection* c, Connection& conn, Reque
         *uploadSize = 0;
         return MHD_YES;
     }
-    if (!r.action) return MHD_NO;
     setPhase(conn, Phase::Working);
+    if (r.get) return get(c, conn, url);
+    if (!r.action) return MHD_NO;
     Reply reply;
     try {
         reply = (*r.action)(RequestFields::parse(r.body));
@@ -455,9 +457,10 @@ MHD_Result WebServer::Impl::begin(MHD_Connection* c, Connection& conn, Request& 
                              header(c, "Sec-Fetch-Site"), header(c, "Content-Type")};
     if (auto refused = refusal(facts, address)) return queueError(c, refused->status, refused->message, true);
 
+    // Answered once the request is whole: an answer given before that closes the connection.
     if (method == "GET") {
-        setPhase(conn, Phase::Working);
-        return get(c, conn, url);
+        r.get = true;
+        return MHD_YES;
     }
     auto action = posts.find(url);
     if (action == posts.end()) {
