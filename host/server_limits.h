@@ -40,11 +40,6 @@ struct ServerCounters {
     unsigned eventStreams = 0;
 };
 
-// The limits that CABINET_SERVE_CONNECTIONS, CABINET_SERVE_CLIENT_CONNECTIONS,
-// CABINET_SERVE_EVENT_STREAMS and CABINET_SERVE_REQUEST_MS set, the others as they are; nullopt with
-// `error` for a setting out of its range or event streams that would take every connection.
-[[nodiscard]] std::optional<ServerLimits> serverLimitsFromEnvironment(std::string& error);
-
 // What the server knows of a request once its line and headers are in, before its body.
 struct RequestHead {
     std::string_view method;

@@ -41,4 +41,24 @@ bool configureErrorLog(std::string& error) {
     return true;
 }
 
+std::optional<ServerLimits> serverLimitsFromEnvironment(std::string& error) {
+    ServerLimits limits;
+    const auto connections = numberSetting("CABINET_SERVE_CONNECTIONS", 2, 10000, limits.connections, error);
+    if (!connections) return std::nullopt;
+    const auto perClient = numberSetting("CABINET_SERVE_CLIENT_CONNECTIONS", 1, *connections,
+                                         limits.connectionsPerClient, error);
+    if (!perClient) return std::nullopt;
+    const auto streams =
+        numberSetting("CABINET_SERVE_EVENT_STREAMS", 1, *connections - 1, limits.eventStreams, error);
+    if (!streams) return std::nullopt;
+    const auto requestMs = numberSetting("CABINET_SERVE_REQUEST_MS", 100, 600000,
+                                         static_cast<std::uint64_t>(limits.requestTime.count()), error);
+    if (!requestMs) return std::nullopt;
+    limits.connections = static_cast<unsigned>(*connections);
+    limits.connectionsPerClient = static_cast<unsigned>(*perClient);
+    limits.eventStreams = static_cast<unsigned>(*streams);
+    limits.requestTime = std::chrono::milliseconds(*requestMs);
+    return limits;
+}
+
 }  // namespace cab::host

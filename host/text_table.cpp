@@ -1,8 +1,8 @@
 #include "host/text_table.h"
 
 #include <array>
-#include <fstream>
-#include <sstream>
+
+#include "platform/os/regular_file.h"
 
 namespace cab::host {
 namespace {
@@ -40,11 +40,8 @@ TextTable TextTable::parse(std::string_view content) {
 }
 
 TextTable TextTable::read(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream content;
-    content << in.rdbuf();
-    return parse(content.str());
+    const auto content = os::readRegularFile(file.string(), MaxFileBytes);
+    return content ? parse(content->bytes) : TextTable{};
 }
 
 std::optional<std::string> TextTable::find(std::string_view key) const {

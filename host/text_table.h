@@ -16,7 +16,11 @@ class TextTable {
   public:
     TextTable() = default;
 
-    // Reads `file`; lines without '=' are skipped and counted.
+    // Far more than a language's texts.
+    static constexpr std::size_t MaxFileBytes = 1u << 20;
+
+    // Reads `file`; lines without '=' are skipped and counted. A file that is not a regular one or is
+    // larger than MaxFileBytes counts as missing.
     static TextTable read(const std::filesystem::path& file);
     static TextTable parse(std::string_view content);
 

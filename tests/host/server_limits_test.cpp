@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/connection_table.h"
+#include "host/settings.h"
 #include "tests/support/scoped_environment.h"
 
 namespace cab::host {
