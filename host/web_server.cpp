@@ -565,7 +565,7 @@ MHD_Result WebServer::Impl::eventStream(MHD_Connection* c, Connection& conn) {
     }
     auto* s = new Stream{hub, streams, {}, {}, 0};
     MHD_Response* response =
-        MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, readStream, s, endStream);
+        MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 64 * 1024, readStream, s, endStream);
     if (!response) {
         endStream(s);
         return MHD_NO;
