@@ -196,6 +196,17 @@ TEST_F(ServerTest, RefusesWhatIsNotThePagesOwnRequest) {
              return post("/api/variable", {{"name", "x"}, {"value", std::string(20000, 'x')}});
          },
          413},
+        {"JSON nested as deep as 16 KiB allows",
+         [&] {
+             return postRaw("/api/key", std::string(8000, '[') + std::string(8000, ']'), "application/json");
+         },
+         400},
+        {"a change sent to a resource that is only read",
+         [&] {
+             return post("/api/state", {{"key", 1}});
+         },
+         405},
+        {"a read of a resource that only takes changes", [&] { return get("/api/key"); }, 405},
         {"an unknown resource", [&] { return get("/api/nothing"); }, 404},
         {"a path out of the assets", [&] { return get("/../../etc/passwd"); }, 404},
         {"an asset that is not one", [&] { return get("/web/app.js"); }, 404},
