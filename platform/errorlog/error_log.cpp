@@ -133,7 +133,7 @@ void ErrorLogBook::rotate() {
 void ErrorLogBook::writeLine(std::string line) {
     // One report never makes a file larger than the bound: a longer line is cut.
     line = std::string(utf8Prefix(line, static_cast<std::size_t>(bounds_.fileBytes) - 1)) + '\n';
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
         if (fd_ < 0) {
             std::error_code ec;
             std::filesystem::create_directories(folder_, ec);
@@ -142,6 +142,11 @@ void ErrorLogBook::writeLine(std::string line) {
         }
         struct stat st {};
         if (::fstat(fd_, &st) != 0) return closeFile();
+        // A log removed while it was open is begun anew, not written where nobody can read it.
+        if (st.st_nlink == 0) {
+            closeFile();
+            continue;
+        }
         const auto size = static_cast<std::uint64_t>(st.st_size);
         if (size == 0 || size + line.size() <= bounds_.fileBytes) break;
         rotate();

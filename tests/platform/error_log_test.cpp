@@ -127,6 +127,16 @@ TEST_F(ErrorLogBookTest, BoundsOutOfRangeAreBroughtIntoIt) {
     EXPECT_EQ(book.bounds().files, LogBounds::MaxFiles);
 }
 
+TEST_F(ErrorLogBookTest, ALogRemovedWhileInUseIsBegunAnew) {
+    book.setFolder(folder.path() / "log");
+    book.add(reportNumber(1));
+    fs::remove_all(folder.path() / "log");
+    book.add(reportNumber(2));
+    const auto lines = linesOf(book.logFile());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(numberOf(lines[0]), 2);
+}
+
 TEST_F(ErrorLogBookTest, AFolderThatCannotBeMadeCostsNoReport) {
     const std::string blocker = folder.write("a-file", "not a folder");
     book.setFolder(fs::path(blocker) / "log");
