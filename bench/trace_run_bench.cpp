@@ -107,6 +107,7 @@ class TreePerRecord final : public host::TraceSink {
     void step(std::size_t number, std::string_view name, std::optional<int>) override {
         line(ordered_json{{"step", number}, {"do", name}});
     }
+    void messageBox(std::string_view text) override { line(ordered_json{{"messageBox", text}}); }
     void note(std::string_view text) override { line(ordered_json{{"note", text}}); }
 
   private:

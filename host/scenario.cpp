@@ -65,6 +65,59 @@ step::Write parseWrite(const json& j, const std::string& at) {
     return w;
 }
 
+constexpr std::string_view PageCalls[] = {
+    "ClassRegistry.CreateInstance",
+    "ErrorLog.CloseMe",
+    "ErrorLog.ErrMessage",
+    "Font.Size",
+    "Fußzeile.Height",
+    "Fußzeile.Left",
+    "Fußzeile.TasteAktiv",
+    "Fußzeile.TasteBild",
+    "Fußzeile.TasteEnabled",
+    "Fußzeile.TasteFarbe",
+    "Fußzeile.TasteFarbeAktuell",
+    "Fußzeile.TasteTextNr",
+    "Fußzeile.Top",
+    "Fußzeile.Width",
+    "Header.Height",
+    "Header.Left",
+    "Header.TestAnzeige",
+    "Header.Top",
+    "Header.Width",
+    "MessageBox.Show",
+    "RuntimeService.MapPath",
+    "RuntimeService.OpenScreen",
+    "RuntimeService.QueryState",
+    "Timer.Enabled",
+    "UserControl.BackColor",
+    "UserControl.Height",
+    "UserControl.Picture",
+    "UserControl.Width",
+    "UserControl.hDC",
+    "UserControl.hWnd",
+    "VWAlarmInfo.Draw",
+    "VWAlarmInfo.NextTestStep",
+    "VWAlarmInfo.Start",
+    "VWAlarmInfo.TestMode",
+    "VariableAccess.GetValue",
+    "VariableAccess.SetValue",
+    "Überschrift.Alignment",
+    "Überschrift.Background",
+    "Überschrift.Font",
+    "Überschrift.FontClass",
+    "Überschrift.Height",
+    "Überschrift.Left",
+    "Überschrift.Top",
+    "Überschrift.Width",
+};
+
+std::string pageCallList() {
+    std::string out;
+    for (std::string_view call : PageCalls) out += (out.empty() ? "" : ", ") + std::string(call);
+    return out;
+}
+
 Step parseStep(const json& j, const std::string& where) {
     const std::string what = JsonFields(j, where, MaxScenarioText).text("do");
     const std::string at = where + " (" + what + ")";
@@ -106,6 +159,9 @@ Step parseStep(const json& j, const std::string& where) {
         if (fail.number == 0) throw FieldError(s.field("number") + " must not be 0");
         if (fail.call.find('.') == std::string::npos)
             throw FieldError(s.field("call") + " must read Component.Member");
+        if (std::find(std::begin(PageCalls), std::end(PageCalls), fail.call) == std::end(PageCalls))
+            throw FieldError(s.where() + ": the page never calls '" + fail.call +
+                             "'; the calls it makes are " + pageCallList());
         if (s.has("argument")) fail.argument = s.text("argument");
         return fail;
     }
@@ -180,6 +236,10 @@ std::string syntaxError(std::string_view text, const json::parse_error& e) {
 }
 
 }  // namespace
+
+std::span<const std::string_view> pageCalls() {
+    return PageCalls;
+}
 
 std::string stepName(const Step& s) {
     static const char* names[] = {"create", "show",   "tick",  "set",       "alarm", "press",

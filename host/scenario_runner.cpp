@@ -5,6 +5,7 @@
 #include <set>
 
 #include "host/project.h"
+#include "host/settings.h"
 #include "host/station.h"
 #include "platform/automation/conversion.h"
 #include "platform/automation/probe.h"
@@ -12,7 +13,6 @@
 #include "platform/controls/footer.h"
 #include "platform/controls/header.h"
 #include "platform/errorlog/error_log.h"
-#include "platform/os/library_loader.h"
 #include "platform/os/message_box.h"
 #include "platform/os/profile_reader.h"
 #include "platform/os/regular_file.h"
@@ -39,8 +39,8 @@ class TraceHookup {
         probe.setRecording(true);
         probe.setListener([&sink](const TraceRecord& r) { sink.record(r); });
         errlog::ErrorLogBook::instance().setListener([&sink](const errlog::Report& r) { sink.report(r); });
-        // The box is in the trace already; it closes at once.
-        os::setMessageBoxHandler([](const std::string&) {});
+        // The box closes at once.
+        os::setMessageBoxHandler([&sink](const std::string& text) { sink.messageBox(text); });
     }
     ~TraceHookup() {
         Probe::instance().setListener(nullptr);
@@ -192,7 +192,7 @@ struct Runner {
 
     bool operator()(const step::Create&) {
         if (const HResult hr = station.createPage(page()); hr.failed()) {
-            const std::string& why = os::lastResolverError();
+            const std::string why = station.whyCreationFailed();
             trace.note("the page cannot be created (" + std::to_string(hr.code) + ")" +
                        (why.empty() ? "" : ": " + why));
             return false;
@@ -284,11 +284,15 @@ int runScenario(const Scenario& scenario, TraceSink& trace, std::ostream& err) {
         err << "cabinet: " << error.message << "\n";
         return 2;
     }
+    std::string setting;
+    if (!configureErrorLog(setting)) {
+        err << "cabinet: " << setting << "\n";
+        return 2;
+    }
     Station station;
     if (!station.registrationProblem().empty()) err << "cabinet: " << station.registrationProblem() << "\n";
     station.load(*project);
     if (!prepare(scenario, project->folder, station, err)) return 2;
-    errlog::ErrorLogBook::instance().setFolder(defaultLogFolder());
 
     int code = 0;
     {

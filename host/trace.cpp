@@ -244,18 +244,6 @@ struct JsonLine {
         }
         out += "}}";
     }
-    void operator()(const MessageBoxRecord& r) const {
-        out += "{\"messageBox\":";
-        appendString(out, r.text);
-        out += ",\"buttons\":";
-        appendString(out, r.buttons);
-        out += ",\"title\":";
-        if (r.title)
-            appendString(out, *r.title);
-        else
-            out += "null";
-        out += '}';
-    }
     void operator()(const ReleaseRecord& r) const {
         out += "{\"release\":{\"object\":";
         appendString(out, r.object);
@@ -315,16 +303,6 @@ struct TextLine {
         appendInteger(out, r.height);
         out += " HIMETRIC, type ";
         appendInteger(out, r.type);
-    }
-    void operator()(const MessageBoxRecord& r) const {
-        out.append("!! message box (").append(r.buttons);
-        if (r.title) {
-            out += ", title ";
-            appendQuoted(out, *r.title);
-        } else {
-            out += ", default title";
-        }
-        out.append("): ").append(r.text);
     }
     void operator()(const ReleaseRecord& r) const {
         out.append("release ").append(r.object).append(", ");
@@ -412,6 +390,17 @@ void TraceWriter::step(std::size_t number, std::string_view name, std::optional<
             appendInteger(line_, *page);
             line_ += ')';
         }
+    }
+    flush();
+}
+
+void TraceWriter::messageBox(std::string_view text) {
+    if (format_ == TraceFormat::Json) {
+        line_ += "{\"messageBox\":";
+        appendString(line_, text);
+        line_ += '}';
+    } else {
+        line_.append("!! message box: ").append(text);
     }
     flush();
 }

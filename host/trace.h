@@ -28,6 +28,8 @@ class TraceSink {
     virtual void report(const errlog::Report& report) = 0;
     // A scenario's step; `page` when the step names one.
     virtual void step(std::size_t number, std::string_view name, std::optional<int> page) = 0;
+    // A message box the page showed; its call, with its buttons and title, is a record of its own.
+    virtual void messageBox(std::string_view text) = 0;
     virtual void note(std::string_view text) = 0;
 };
 
@@ -40,6 +42,7 @@ class TraceWriter final : public TraceSink {
     void record(const TraceRecord& record) override;
     void report(const errlog::Report& report) override;
     void step(std::size_t number, std::string_view name, std::optional<int> page) override;
+    void messageBox(std::string_view text) override;
     void note(std::string_view text) override;
 
   private:

@@ -33,8 +33,10 @@ Entry readEntry(Guard& g, const std::string& section, const std::string& key, co
 }
 
 void reportMissingEntry(const std::string& file, const std::string& section, const std::string& key) {
-    os::messageBox("File '" + file + "' or Section [" + section + "] or Entry '" + key + "' not found",
-                   os::MessageBoxButtons::Ok, std::nullopt);
+    throwIfFailed(
+        os::messageBox("File '" + file + "' or Section [" + section + "] or Entry '" + key + "' not found",
+                       os::MessageBoxButtons::Ok, std::nullopt),
+        "MsgBox");
 }
 
 }  // namespace

@@ -20,8 +20,9 @@ Ref<Dispatch> LadeBild(std::string& name) {
     }
     if (failure != 0) {
         skipFailures([&] {
-            os::messageBox("Picture '" + MapPath(name) + "' can not be loaded !", os::MessageBoxButtons::Ok,
-                           std::nullopt);
+            throwIfFailed(os::messageBox("Picture '" + MapPath(name) + "' can not be loaded !",
+                                         os::MessageBoxButtons::Ok, std::nullopt),
+                          "MsgBox");
         });
     }
     return result;

@@ -68,21 +68,13 @@ struct PictureRecord {
     std::int16_t type = 0;  // the picture's Type: 1 bitmap, 3 icon
 };
 
-// A modal message box as the page asked for it.
-struct MessageBoxRecord {
-    std::string text;
-    std::string buttons;               // "OK"
-    std::optional<std::string> title;  // none: the system's default title
-};
-
 // The page let go of a reference it held ("Set x = Nothing", or a reference replaced).
 struct ReleaseRecord {
     std::string object;      // the object's type name: "ErrorLog", "Fußzeile", "Picture"
     std::uint32_t left = 0;  // references the object still has
 };
 
-using TraceRecord =
-    std::variant<CallRecord, CallbackRecord, ProfileRecord, PictureRecord, MessageBoxRecord, ReleaseRecord>;
+using TraceRecord = std::variant<CallRecord, CallbackRecord, ProfileRecord, PictureRecord, ReleaseRecord>;
 
 // A rule that makes a platform call fail: the call "Component.Member", optionally only when its
 // first argument's value reads `firstArg`; `times` < 0 means always.

@@ -11,27 +11,35 @@ std::function<void(const std::string&)>& handler() {
 }
 }  // namespace
 
-std::string_view buttonsName(MessageBoxButtons buttons) {
-    switch (buttons) {
-        case MessageBoxButtons::Ok:
-            return "OK";
-    }
-    return "?";
-}
-
 void setMessageBoxHandler(std::function<void(const std::string&)> h) {
     handler() = std::move(h);
 }
 
-void messageBox(std::string_view text, MessageBoxButtons buttons, const std::optional<std::string>& title) {
+HResult messageBox(std::string_view text, MessageBoxButtons buttons,
+                   const std::optional<std::string>& title) {
     const std::string message(text);
     Probe& probe = Probe::instance();
-    if (probe.recording()) probe.record(MessageBoxRecord{message, std::string(buttonsName(buttons)), title});
+    std::optional<std::int32_t> injected;
+    if (probe.active()) {
+        const Variant arg = Variant::text(message);
+        injected = probe.injectedFailure("MessageBox", "Show", &arg);
+    }
+    if (probe.recording())
+        probe.record(CallRecord{
+            "MessageBox",
+            "Show",
+            "method",
+            {recordArg(Variant::text(message)), recordArg(Variant::i4(static_cast<std::int32_t>(buttons))),
+             recordArg(title ? Variant::text(*title) : Variant())},
+            std::nullopt,
+            injected.value_or(0)});
+    if (injected) return injectedResult(*injected);
     if (handler()) {
         handler()(message);
     } else {
         system::showMessageBox(message, buttons, title);
     }
+    return hr::Ok;
 }
 
 }  // namespace cab::os

@@ -231,15 +231,25 @@ TEST_F(ExampleScenarios, PictureLoadsGiveTheMappedFileTheResultTheSizeInHimetric
 
 TEST_F(ExampleScenarios, AMessageBoxHasAnOkButtonAndTheDefaultTitleAndNeedsTheMappedPath) {
     const Trace trace("message-boxes.json");
-    const auto boxes = trace.all("messageBox");
-    ASSERT_EQ(boxes.size(), 1u) << "no box when the second mapping fails as well";
     const std::string mapped = trace.calls("RuntimeService.MapPath", 3).at(1)["result"]["value"];
-    EXPECT_EQ(boxes[0], (json{{"messageBox", "Picture '" + mapped + "' can not be loaded !"},
-                              {"buttons", "OK"},
-                              {"title", nullptr}}));
+    const std::string text = "Picture '" + mapped + "' can not be loaded !";
+    const auto shown = trace.calls("MessageBox.Show", 3);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]["args"], (json::array({{{"type", "VT_BSTR"}, {"value", text}},
+                                              {{"type", "VT_I4"}, {"value", 0}},
+                                              {{"type", "VT_EMPTY"}, {"value", nullptr}}})))
+        << "OK only, and no title of its own";
+    EXPECT_FALSE(shown[0].contains("failure"));
+    EXPECT_EQ(trace.all("messageBox", 3), (std::vector<json>{{{"messageBox", text}}}));
+    // When the second mapping fails as well, no box.
     EXPECT_EQ(trace.calls("RuntimeService.MapPath", 5).size(), 2u);
-    EXPECT_TRUE(trace.all("report", 5).empty()) << "the loader reports nothing";
+    EXPECT_TRUE(trace.calls("MessageBox.Show", 5).empty());
     EXPECT_EQ(trace.callbacks("VWAlarmInfo.GetAlarmSymbol", 5).at(0)["args"][1]["value"], nullptr);
+    // A box that cannot be shown is skipped: nothing shows, nothing is reported.
+    EXPECT_EQ(trace.calls("MessageBox.Show", 7).at(0)["failure"], 7);
+    EXPECT_TRUE(trace.all("messageBox", 7).empty());
+    for (const int step : {3, 5, 7})
+        EXPECT_TRUE(trace.all("report", step).empty()) << "the loader reports nothing";
 }
 
 TEST_F(ExampleScenarios, ThePageReleasesWhatItPlacedItsOldPictureAndTheErrorLogButNoRuntimeObject) {

@@ -56,10 +56,14 @@ TEST(TraceJson, EveryKindIsOneLineWithItsFieldsAndTypedValues) {
          R"({"picture":{"file":"a/b.bmp","result":0,"width":33867,"height":27093,"type":1}})"},
         {PictureRecord{"a/gone.bmp", -2147024894, 0, 0, 0},
          R"({"picture":{"file":"a/gone.bmp","result":-2147024894}})"},
-        {MessageBoxRecord{"Picture 'x' can not be loaded !", "OK", std::nullopt},
-         R"({"messageBox":"Picture 'x' can not be loaded !","buttons":"OK","title":null})"},
-        {MessageBoxRecord{"t", "OK", std::string("Cabinet")},
-         R"({"messageBox":"t","buttons":"OK","title":"Cabinet"})"},
+        {CallRecord{
+             "MessageBox",
+             "Show",
+             "method",
+             {arg(Variant::text("Picture 'x' can not be loaded !")), arg(Variant::i4(0)), arg(Variant())},
+             {},
+             0},
+         R"({"call":"MessageBox.Show","kind":"method","args":[{"type":"VT_BSTR","value":"Picture 'x' can not be loaded !"},{"type":"VT_I4","value":0},{"type":"VT_EMPTY","value":null}]})"},
         {ReleaseRecord{"ErrorLog", 0}, R"({"release":{"object":"ErrorLog","left":0}})"},
     };
     for (const Row& row : rows) EXPECT_EQ(traceJson(row.record), row.json);
@@ -117,6 +121,7 @@ TEST(TraceJson, TextsAndNumbersAreWrittenByteForByteAsTheJsonLibraryWritesThem) 
         std::ostringstream out;
         TraceWriter writer(TraceFormat::Json, out);
         writer.note(text);
+        writer.messageBox(text);
         errlog::Report report;
         report.number = i % 3 == 0
                             ? static_cast<double>(static_cast<std::int32_t>(random()))
@@ -127,6 +132,7 @@ TEST(TraceJson, TextsAndNumbersAreWrittenByteForByteAsTheJsonLibraryWritesThem) 
         report.first = (i % 2) == 0;
         writer.report(report);
         const std::string expected = dumped(ordered_json{{"note", text}}) + "\n" +
+                                     dumped(ordered_json{{"messageBox", text}}) + "\n" +
                                      dumped(ordered_json{{"report",
                                                           {{"number", report.number},
                                                            {"description", text},
@@ -162,8 +168,6 @@ TEST(TraceText, EveryKindIsOneLineOfText) {
          R"(profile "a/b.ini" [Machine1] "F4" default "  " size 255 -> 4 "TRUE")"},
         {PictureRecord{"a/b.bmp", 0, 635, 635, 1}, R"(picture "a/b.bmp" -> 635 x 635 HIMETRIC, type 1)"},
         {PictureRecord{"a/b.bmp", 481, 0, 0, 0}, R"(picture "a/b.bmp" [failed 481])"},
-        {MessageBoxRecord{"text", "OK", std::nullopt}, "!! message box (OK, default title): text"},
-        {MessageBoxRecord{"text", "OK", std::string("T")}, R"(!! message box (OK, title "T"): text)"},
         {ReleaseRecord{"Fußzeile", 1}, "release Fußzeile, 1 left"},
     };
     for (const Row& row : rows) EXPECT_EQ(traceText(row.record), row.text);
