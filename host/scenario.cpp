@@ -308,6 +308,14 @@ std::optional<Scenario> parseScenario(std::string_view text, const std::filesyst
     } catch (const json::parse_error& e) {
         error.message = name + ": " + syntaxError(text, e);
         return std::nullopt;
+    } catch (const json::exception& e) {
+        // A number beyond a double (1e400) is no syntax error and has no position of its own.
+        std::string why = e.what();
+        if (const std::size_t p = why.find("] ");
+            why.starts_with("[json.exception") && p != std::string::npos)
+            why.erase(0, p + 2);
+        error.message = name + ": not valid JSON: " + why;
+        return std::nullopt;
     }
     try {
         const JsonFields top(j, name, MaxScenarioText);

@@ -51,6 +51,8 @@ TEST(Scenario, MalformedScenariosAreRefusedNamingTheFileTheStepAndTheField) {
          "line.json: variable 'parameter<.aufloesung>': the value does not fit the type I2"},
         {R"({"steps": [{"do": "set", "variable": "x"}]})",
          "line.json: step 1 (set): field 'value' is missing"},
+        {R"({"steps": [{"do": "resize", "width": 1e400, "height": 0}]})",
+         "line.json: not valid JSON: number overflow parsing '1e400'"},
         {R"({"steps": [{"do": "create", "page": 3}]})",
          "line.json: step 1 (create): field 'page' must be a whole number from 1 to 2"},
         {R"({"steps": [{"do": "create", "page": 2}, {"do": "show"}]})",
