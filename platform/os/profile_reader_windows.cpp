@@ -7,6 +7,7 @@
 #include "platform/com/wide.h"
 #include "platform/os/code_page.h"
 #include "platform/os/profile_reader.h"
+#include "platform/text/blanks.h"
 
 namespace cab::os {
 namespace {
@@ -29,7 +30,9 @@ ProfileString getPrivateProfileString(std::string_view section, std::string_view
                                       const std::string& path) {
     const std::string ansiSection = com::toAnsi(section);
     const std::string ansiKey = com::toAnsi(key);
-    const std::string ansiDefault = com::toAnsi(defaultText);
+    // The system strips a default's trailing blanks, but Wine's stops at its first character and
+    // gives one blank of an all-blank default: stripped here, it is empty on either.
+    const std::string ansiDefault = com::toAnsi(trimmedEnd(defaultText, " "));
     const std::string ansiPath = com::toAnsi(path);
     std::vector<char> buffer(static_cast<std::size_t>(bufferSize) + 1, '\0');
     const DWORD count = GetPrivateProfileStringA(ansiSection.c_str(), ansiKey.c_str(), ansiDefault.c_str(),
