@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <ini.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -91,6 +92,39 @@ void coldRead(benchmark::State& state) {
 }
 BENCHMARK(coldRead);
 
+// The same first read by libinih's ini_parse, whose handler only counts the entries: what a plain
+// C parser costs for the file, for the ratio printed at the end.
+void inihParse(benchmark::State& state) {
+    const std::string& path = largeProfile().path();
+    const auto count = [](void* user, const char*, const char*, const char*) {
+        ++*static_cast<int*>(user);
+        return 1;
+    };
+    for (auto _ : state) {
+        int entries = 0;
+        if (ini_parse(path.c_str(), count, &entries) != 0) state.SkipWithError("ini_parse failed");
+        benchmark::DoNotOptimize(entries);
+    }
+}
+BENCHMARK(inihParse);
+
+// libinih on the bytes in memory, beside fullParse.
+void inihParseString(benchmark::State& state) {
+    const std::string& bytes = largeProfile().bytes();
+    const auto count = [](void* user, const char*, const char*, const char*) {
+        ++*static_cast<int*>(user);
+        return 1;
+    };
+    for (auto _ : state) {
+        int entries = 0;
+        if (ini_parse_string(bytes.c_str(), count, &entries) != 0)
+            state.SkipWithError("ini_parse_string failed");
+        benchmark::DoNotOptimize(entries);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(inihParseString);
+
 // Prints as the console does and keeps each benchmark's real time per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
@@ -129,6 +163,16 @@ int main(int argc, char** argv) {
     if (cached > 0 && parse > 0)
         std::printf("cached read %.3f us, full parse %.1f us, cached/parse = %.5f (goal below 0.01)\n",
                     cached * 1e6, parse * 1e6, cached / parse);
+    const double cold = reporter.secondsPerIteration("coldRead");
+    const double inih = reporter.secondsPerIteration("inihParse");
+    const double inihString = reporter.secondsPerIteration("inihParseString");
+    if (parse > 0 && inihString > 0)
+        std::printf(
+            "full parse %.1f us, ini_parse_string %.1f us, parse/ini_parse_string = %.2f (goal at most 1)\n",
+            parse * 1e6, inihString * 1e6, parse / inihString);
+    if (cold > 0 && inih > 0)
+        std::printf("first read %.1f us, ini_parse %.1f us, first read/ini_parse = %.2f (goal at most 1)\n",
+                    cold * 1e6, inih * 1e6, cold / inih);
     benchmark::Shutdown();
     return 0;
 }

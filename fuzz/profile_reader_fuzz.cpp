@@ -72,8 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& path = file.write(bytes);
 
     for (const char* codePage : {"UTF-8", "WINDOWS-1252"}) {
-        const auto profile = parseProfile(bytes, codePage);
+        const auto profile = parseProfile(std::string(bytes), codePage);
         setAnsiCodePage(codePage);  // also drops the cache, so a rewrite in the same clock tick is seen
+        // Every key a line listing calls readable is what a lookup of its names finds.
+        int previous = 0;
+        for (const ProfileLine& line : profile->lines()) {
+            check(line.number > previous, "line numbers do not rise");
+            previous = line.number;
+            if (line.kind == ProfileLine::Kind::Key && line.read)
+                check(profile->find(line.section, line.key) == line.value, "a listed key reads otherwise");
+        }
         for (const auto& [section, key] : lookups) {
             const auto value = profile->find(section, key);
             if (value) {

@@ -4,7 +4,7 @@
 
 #include "host/life.h"
 #include "host/project.h"
-#include "host/project_check.h"
+#include "host/project_check_command.h"
 #include "host/regsvr_command.h"
 #include "host/scenario.h"
 #include "host/scenario_runner.h"
@@ -28,15 +28,16 @@ int exitCode() {
 
 void addCommands(CLI::App& app) {
     auto life = std::make_shared<LifeArgs>();
+    life->project = demoProjectFolder().string();
     CLI::App* cmd = app.add_subcommand(
         "life", "Run one page's whole life against a project and print every call it makes");
-    cmd->add_option("--project", life->project, "the line's project folder (default: the demo line)");
+    cmd->add_option("--project", life->project, "the line's project folder; the demo line by default");
     cmd->add_option("--ticks", life->ticks, "timer ticks between show and shutdown")
         ->check(CLI::Range(0, 100000));
     cmd->add_flag("--json", life->json, "one JSON object per call");
     cmd->callback([life] {
         LifeOptions options;
-        options.project = life->project.empty() ? demoProjectFolder() : std::filesystem::path(life->project);
+        options.project = life->project;
         options.ticks = life->ticks;
         options.json = life->json;
         code = runLife(options, std::cout, std::cerr);
@@ -61,26 +62,7 @@ void addCommands(CLI::App& app) {
         code = runScenario(*scenario, *text ? TraceFormat::Text : TraceFormat::Json, std::cout, std::cerr);
     });
 
-    auto checked = std::make_shared<std::string>();
-    auto pageName = std::make_shared<std::string>("Orm_Cabinet");
-    CLI::App* check =
-        app.add_subcommand("check",
-                           "Check a line's project: what the page shows on every machine at every "
-                           "resolution, and every problem; exit code 0 when clean, 1 when not");
-    check->add_option("PROJECT", *checked, "the line's project folder")->required();
-    check->add_option("--page", *pageName, "the page's name, as its library file is named");
-    check->callback([checked, pageName] {
-        ProjectError error;
-        const auto project = loadProject(*checked, error);
-        if (!project) {
-            std::cerr << "cabinet: " << error.message << "\n";
-            code = 2;
-            return;
-        }
-        const ProjectCheck result = checkProject(*project, *pageName);
-        std::cout << checkReport(result);
-        code = result.problems.empty() ? 0 : 1;
-    });
+    addCheckCommand(app, code);
     addRegsvrCommand(app, code);
     addTypeinfoCommand(app, code);
 }

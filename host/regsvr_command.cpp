@@ -4,33 +4,12 @@
 #include <memory>
 #include <string>
 
+#include "host/library_setup.h"
 #include "platform/os/library_loader.h"
 #include "platform/os/registry_file.h"
 #include "platform/text/hex.h"
 
 namespace cab::host {
-namespace {
-
-std::string describe(HResult hr) {
-    const std::string code = hexNumber(static_cast<std::uint32_t>(hr.code), 8);
-    const char* meaning = nullptr;
-    if (hr == hr::ReadRegistryDb)
-        meaning = "the registry file cannot be read or is malformed";
-    else if (hr == hr::WriteRegistryDb)
-        meaning = "the registry file cannot be written";
-    else if (hr == hr::ModuleNotFound)
-        meaning = "no such library file";
-    else if (hr == hr::BadExeFormat)
-        meaning = "the file is no library that loads";
-    else if (hr == hr::ProcNotFound)
-        meaning = "the library lacks the entry point";
-    else if (hr == hr::OutOfMemory)
-        meaning = "out of memory";
-    return meaning ? code + " (" + meaning + ")" : code;
-}
-
-}  // namespace
-
 int runRegsvr(const RegsvrOptions& options, std::ostream& out, std::ostream& err) {
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(options.file, ec);
@@ -44,17 +23,7 @@ int runRegsvr(const RegsvrOptions& options, std::ostream& out, std::ostream& err
         out << file.string() << ": " << entry << " succeeded (registry " << registry.string() << ")\n";
         return 0;
     }
-    err << "cabinet: " << file.string() << ": " << entry << " failed: " << describe(hr) << "\n";
-    // The library says only what failed; the registry file itself says where.
-    if (hr == hr::ReadRegistryDb) {
-        os::RegistryFile parsed;
-        std::string why;
-        if (os::RegistryFile::read(registry, parsed, why).failed()) err << "  " << why << "\n";
-    } else if (hr == hr::WriteRegistryDb) {
-        err << "  " << registry.string() << " stays as it was\n";
-    } else if (!error.empty() && hr != hr::Fail) {
-        err << "  " << error << "\n";
-    }
+    err << "cabinet: " << registrationFailure(file, options.unregister, hr, error) << "\n";
     return 1;
 }
 

@@ -1,5 +1,10 @@
 #include "host/scenario.h"
 
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <sstream>
 #include <cstdint>
 
 #include <nlohmann/json.hpp>
@@ -107,6 +112,20 @@ void checkOrder(const std::vector<Step>& steps, const std::string& file) {
     }
 }
 
+// Where the parser stopped, as an editor counts it (lines from 1, columns in bytes from 1), and why.
+std::string syntaxError(std::string_view text, const json::parse_error& e) {
+    const std::size_t at = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
+    const std::string_view before = text.substr(0, at);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t lineStart = before.rfind('\n');
+    const std::size_t column = at - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+    // The parser's own text leads with its position, counted its own way: keep only the reason.
+    std::string why = e.what();
+    if (const std::size_t p = why.find(": ", why.find("column ")); p != std::string::npos)
+        why.erase(0, p + 2);
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": not valid JSON: " + why;
+}
+
 }  // namespace
 
 std::string stepName(const Step& s) {
@@ -118,9 +137,11 @@ std::string stepName(const Step& s) {
 std::optional<Scenario> parseScenario(std::string_view text, const std::filesystem::path& file,
                                       ScenarioError& error) {
     const std::string name = file.string();
-    json j = json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        error.message = name + ": not valid JSON";
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::parse_error& e) {
+        error.message = name + ": " + syntaxError(text, e);
         return std::nullopt;
     }
     try {

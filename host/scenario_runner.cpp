@@ -192,6 +192,7 @@ int runScenario(const Scenario& scenario, TraceFormat format, std::ostream& out,
         return 2;
     }
     Station station;
+    if (!station.registrationProblem().empty()) err << "cabinet: " << station.registrationProblem() << "\n";
     station.load(*project);
     if (!prepare(scenario, station, err)) return 2;
     errlog::ErrorLogBook::instance().setFolder(defaultLogFolder());

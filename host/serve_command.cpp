@@ -67,6 +67,7 @@ void ServeSession::runUi(const ServeOptions& options, const Project& project) {
             std::lock_guard lock(mutex_);
             simulator_ = &simulator;
             loop_ = &station.loop;
+            registrationProblem_ = station.registrationProblem();
         }
         ready_.notify_all();
         station.loop.run();
@@ -89,6 +90,11 @@ void ServeSession::stop() {
     ui_.join();
     simulator_ = nullptr;
     loop_ = nullptr;
+}
+
+std::string ServeSession::registrationProblem() const {
+    std::lock_guard lock(mutex_);
+    return registrationProblem_;
 }
 
 std::string ServeSession::url() const {
@@ -116,7 +122,10 @@ int runServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
 
     ServeSession session;
     std::string error;
-    if (!session.start(options, error)) {
+    const bool started = session.start(options, error);
+    if (const std::string problem = session.registrationProblem(); !problem.empty())
+        err << "cabinet: " << problem << "\n";
+    if (!started) {
         err << "cabinet: " << error << "\n";
         return 2;
     }
@@ -129,9 +138,9 @@ int runServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
 
 void addServeCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<ServeOptions>();
-    auto project = std::make_shared<std::string>();
+    auto project = std::make_shared<std::string>(demoProjectFolder().string());
     CLI::App* cmd = app.add_subcommand("serve", "Show the page in a browser and drive it from there");
-    cmd->add_option("--project", *project, "the line's project folder (default: the demo line)");
+    cmd->add_option("--project", *project, "the line's project folder; the demo line by default");
     cmd->add_option("--port", options->port, "the port to listen on; 0 picks a free one")
         ->check(CLI::Range(0, 65535));
     cmd->add_option("--bind", options->bind, "the address to listen on");
@@ -140,7 +149,7 @@ void addServeCommand(CLI::App& app, int& exitCode) {
     cmd->add_flag("--stepped-clock", options->steppedClock,
                   "the clock moves only when POST /api/clock asks it to (for tests)");
     cmd->callback([options, project, &exitCode] {
-        options->project = project->empty() ? demoProjectFolder() : std::filesystem::path(*project);
+        options->project = *project;
         exitCode = runServe(*options, std::cout, std::cerr);
     });
 }

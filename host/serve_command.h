@@ -49,6 +49,8 @@ class ServeSession {
     // Stops serving, closes every modal box, terminates and releases the page; waits for all threads.
     void stop();
 
+    // Why the station could not register the page library as it came up; empty when it could.
+    [[nodiscard]] std::string registrationProblem() const;
     [[nodiscard]] std::string url() const;
     [[nodiscard]] int port() const;
     // Runs `work` on the UI thread, as the server's requests do.
@@ -61,10 +63,11 @@ class ServeSession {
     std::unique_ptr<UiBridge> bridge_;
     std::unique_ptr<WebServer> server_;
     std::thread ui_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable ready_;
     Simulator* simulator_ = nullptr;
     fw::UiLoop* loop_ = nullptr;
+    std::string registrationProblem_;
 };
 
 // `cabinet serve`: serves until SIGINT or SIGTERM and prints the page's address first. 0, or 2 when

@@ -9,6 +9,7 @@
 #include "platform/framework/standard_controls.h"
 #include "platform/os/class_registry.h"
 #include "platform/os/library_loader.h"
+#include "platform/os/profile_reader.h"
 
 namespace cab::host {
 
@@ -27,11 +28,16 @@ Station::Station(fw::UiLoop::ClockMode clock) : loop(clock) {
     ctl::registerControls();
     errlog::registerErrorLog();
     runtime.registerClasses();
-    // The page comes from its library, found through the registry as a station finds it. A failed
-    // registration shows when the page cannot be created; the resolver then says why.
+    // The page comes from its library, found through the registry as a station finds it.
     os::ClassRegistry::instance().setResolver(os::registryResolver());
+    std::error_code ec;
+    std::filesystem::path library = defaultLibraryPath();
+    if (const auto absolute = std::filesystem::absolute(library, ec); !ec) library = absolute;
     std::string error;
-    (void)ensureRegistered(defaultLibraryPath(), error);
+    const HResult hr = ensureRegistered(library, error);
+    if (hr.failed())
+        registrationProblem_ = "the page library was not registered at start-up: " +
+                               registrationFailure(library, false, hr, error);
 }
 
 Station::~Station() {
@@ -39,6 +45,8 @@ Station::~Station() {
 }
 
 void Station::load(const Project& project) {
+    // The page reads its INI files in the code page of the station they were written on.
+    os::setAnsiCodePage(project.codePageName);
     runtime.setProjectFolder(project.folder);
     for (const auto& v : project.variables) runtime.define(v.name, v.value);
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "host/project.h"
 #include "platform/framework/ui_loop.h"
@@ -20,14 +21,22 @@ class Station {
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
 
-    // Defines the project's variables in the runtime and makes its folder the project folder.
+    // Defines the project's variables in the runtime, makes its folder the project folder and its
+    // station's code page the one INI files are read in.
     void load(const Project& project);
 
     // Creates a page by its class identity; start-up has run when it returns. Fails as creation fails.
     [[nodiscard]] HResult createPage(Ref<fw::UserControl>& page);
 
+    // Why the page library could not be registered when the station came up; empty when it was. The
+    // station runs on, as one whose library an installer registered earlier still can.
+    [[nodiscard]] const std::string& registrationProblem() const { return registrationProblem_; }
+
     rt::SimulatedRuntime runtime;
     fw::UiLoop loop;
+
+  private:
+    std::string registrationProblem_;
 };
 
 // Where the error log writes: CABINET_LOG_DIR, else the user's state folder.

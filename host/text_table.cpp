@@ -1,38 +1,78 @@
 #include "host/text_table.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <sstream>
 
-#include "platform/text/blanks.h"
+#include "platform/text/utf8.h"
 
 namespace cab::host {
 namespace {
 
-// A line's blanks, and the CR of a line that ended in CR LF.
-constexpr std::string_view LineBlanks = " \t\r";
+std::string_view trimmed(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
 
 constexpr std::array<std::string_view, 3> languages = {"en", "de", "ar"};
+
+// The keys the key bar and the caption ask for: a text number, a key's fixed text, a text key.
+bool knownKeyForm(std::string_view key) {
+    const auto digits = [](std::string_view s) {
+        return !s.empty() && s.size() <= 5 &&
+               std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (digits(key)) return std::stoi(std::string(key)) <= 32767;
+    if (key.size() >= 2 && key.front() == 'F' && digits(key.substr(1))) {
+        const int n = std::stoi(std::string(key.substr(1)));
+        return n >= 1 && n <= 11;
+    }
+    return key.size() >= 2 && key.front() == '@';
+}
 
 }  // namespace
 
 TextTable TextTable::parse(std::string_view content) {
+    std::vector<Issue> ignored;
+    return parse(content, ignored);
+}
+
+TextTable TextTable::parse(std::string_view content, std::vector<Issue>& issues) {
     TextTable table;
+    std::map<std::string, int, std::less<>> firstLine;
+    const auto issue = [&](int line, bool error, std::string what) {
+        if (issues.size() < MaxIssues) issues.push_back(Issue{line, error, std::move(what)});
+    };
     // A byte-order mark is how some editors start a UTF-8 file; it is not part of the first key.
     if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
+    int number = 0;
     while (!content.empty()) {
+        ++number;
         const std::size_t end = content.find('\n');
-        std::string_view line = trimmed(content.substr(0, end), LineBlanks);
+        std::string_view line = trimmed(content.substr(0, end));
         content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
         if (line.empty() || line.front() == '#') continue;
+        if (!isValidUtf8(line)) issue(number, true, "not UTF-8");
         const std::size_t eq = line.find('=');
         const std::string_view key =
-            eq == std::string_view::npos ? std::string_view{} : trimmed(line.substr(0, eq), LineBlanks);
+            eq == std::string_view::npos ? std::string_view{} : trimmed(line.substr(0, eq));
         if (key.empty()) {
             ++table.skipped_;
+            issue(number, true, "not a 'key = text' line: the table skips it");
             continue;
         }
-        table.texts_[std::string(key)] = std::string(trimmed(line.substr(eq + 1), LineBlanks));
+        if (const auto [seen, added] = firstLine.try_emplace(std::string(key), number); !added)
+            issue(number, false,
+                  "'" + std::string(key) + "' is given before, at line " + std::to_string(seen->second) +
+                      ": this later text is the one shown");
+        else if (!knownKeyForm(key))
+            issue(number, false,
+                  "'" + std::string(key) +
+                      "' is no text number (up to 32767), F1 to F11 or @text key: nothing asks for it");
+        table.texts_[std::string(key)] = std::string(trimmed(line.substr(eq + 1)));
     }
     return table;
 }

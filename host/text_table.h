@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cab::host {
 
@@ -14,11 +15,22 @@ namespace cab::host {
 // are not part of them. A missing file is an empty table: the simulator then shows the keys' numbers.
 class TextTable {
   public:
+    // A line of a table that the table cannot use (an error) or that is likely not what was meant.
+    struct Issue {
+        int line = 0;
+        bool error = false;
+        std::string what;
+    };
+
     TextTable() = default;
 
     // Reads `file`; lines without '=' are skipped and counted.
     static TextTable read(const std::filesystem::path& file);
     static TextTable parse(std::string_view content);
+    // The same, and every line that is not UTF-8 or not `key = text` (errors), a key given twice or a
+    // key the page never asks for (warnings) into `issues`, at most MaxIssues of them.
+    static TextTable parse(std::string_view content, std::vector<Issue>& issues);
+    static constexpr std::size_t MaxIssues = 100;
 
     [[nodiscard]] std::optional<std::string> find(std::string_view key) const;
     [[nodiscard]] std::size_t size() const { return texts_.size(); }

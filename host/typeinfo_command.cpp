@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "packaging/page_resources.h"
 #include "platform/os/byte_io.h"
 #include "platform/os/resource_directory.h"
 #include "platform/os/type_library.h"
@@ -65,7 +66,7 @@ bool printIidRecord(const os::Resource& r, std::ostream& out, std::ostream& err)
         err << "cabinet: " << resourceName(r) << ": not a record of an interface identity\n";
         return false;
     }
-    out << "record " << r.name << ": " << r.data.size() << " bytes, length " << length << ", "
+    out << "record " << resourceName(r) << ": " << r.data.size() << " bytes, length " << length << ", "
         << iid.toString() << "\n";
     return true;
 }
@@ -120,7 +121,7 @@ int runTypeinfo(const std::filesystem::path& file, std::ostream& out, std::ostre
     for (const os::Resource& r : resources) {
         if (r.type == os::TypeLibraryResource)
             ok = printTypeLibrary(r, out, err) && ok;
-        else if (r.type == os::CustomResource)
+        else if (r.type == packaging::IidRecordType || r.type == packaging::SourceIidRecordType)
             ok = printIidRecord(r, out, err) && ok;
         else if (r.type == os::BitmapResource)
             ok = printBitmap(r, out, err) && ok;

@@ -1,9 +1,13 @@
 #include "host/web_server.h"
 
 #include <httplib.h>
+#include <netdb.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -22,6 +26,34 @@ namespace {
 using nlohmann::json;
 
 constexpr std::size_t PictureCacheEntries = 128;
+
+// Why `bind`:`port` cannot be listened on. The library says only that it failed, so a socket of our
+// own, set up as the server's are, asks the system; empty when the address is free by now.
+std::string whyNotListening(const std::string& bind, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(bind.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return "no such address";
+    int problem = 0;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        const int sock = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        if (sock < 0) {
+            problem = errno;
+            continue;
+        }
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        problem = ::bind(sock, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
+        ::close(sock);
+        if (problem == 0) break;
+    }
+    freeaddrinfo(found);
+    if (problem == EADDRINUSE) return "address already in use: choose another with --port N";
+    return problem ? std::strerror(problem) : "";
+}
 
 void send(httplib::Response& res, const Reply& reply) {
     res.status = reply.status;
@@ -303,7 +335,8 @@ bool WebServer::start(const std::string& bind, int port, std::string& error) {
     const int bound = port == 0 ? impl_->server.bind_to_any_port(bind)
                                 : (impl_->server.bind_to_port(bind, port) ? port : -1);
     if (bound <= 0) {
-        error = "cannot listen on " + bind + ":" + std::to_string(port);
+        const std::string why = whyNotListening(bind, port);
+        error = "cannot listen on " + bind + ":" + std::to_string(port) + (why.empty() ? "" : ": " + why);
         return false;
     }
     impl_->address.port = bound;

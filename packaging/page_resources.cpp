@@ -1,5 +1,8 @@
 #include "packaging/page_resources.h"
 
+#include <cstdint>
+#include <cstdio>
+
 #include "packaging/class_ids.h"
 #include "packaging/toolbox_bitmap.h"
 
@@ -43,9 +46,14 @@ os::TypeLibrary pageTypeLibrary() {
 }
 
 os::VersionInfo pageVersion() {
+    constexpr std::uint16_t major = CABINET_VERSION_MAJOR, minor = CABINET_VERSION_MINOR,
+                            patch = CABINET_VERSION_PATCH;
+    // The version texts give the minor version in two digits: 2.1 reads "2.01".
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%02u", unsigned{major}, unsigned{minor});
     os::VersionInfo v;
-    v.fileVersion = {2, 1, 0, 0};
-    v.productVersion = {2, 1, 0, 0};
+    v.fileVersion = {major, minor, patch, 0};
+    v.productVersion = {major, minor, patch, 0};
     v.fileOs = os::VersionInfo::OsWin32;
     v.fileType = os::VersionInfo::TypeDll;
     v.language = 0x0407;
@@ -53,12 +61,12 @@ os::VersionInfo pageVersion() {
     v.tableName = "040704B0";
     v.strings = {
         {"CompanyName", "The Cabinet project"},
-        {"FileVersion", "2.01"},
+        {"FileVersion", text},
         {"InternalName", "Orm_Cabinet"},
         {"LegalCopyright", "Copyright the Cabinet project's authors"},
         {"OriginalFilename", "Orm_Cabinet.ocx"},
         {"ProductName", "Orm_Cabinet"},
-        {"ProductVersion", "2.01"},
+        {"ProductVersion", text},
         {"OLESelfRegister", ""},
     };
     return v;
@@ -73,8 +81,8 @@ std::string iidRecord(const Guid& iid) {
 std::vector<os::Resource> pageResources() {
     return {
         {std::string(os::TypeLibraryResource), "", TypeLibraryId, os::encodeTypeLibrary(pageTypeLibrary())},
-        {std::string(os::CustomResource), IidRecordName, 0, iidRecord(IID_CabinetInterface)},
-        {std::string(os::CustomResource), SourceIidRecordName, 0, iidRecord(DIID_CabinetEvents)},
+        {IidRecordType, "", InterfaceRecordId, iidRecord(IID_CabinetInterface)},
+        {SourceIidRecordType, "", InterfaceRecordId, iidRecord(DIID_CabinetEvents)},
         {std::string(os::BitmapResource), "", ToolboxBitmapId, toolboxBitmap()},
         {std::string(os::VersionResource), "", VersionId, os::encodeVersionInfo(pageVersion())},
     };

@@ -14,8 +14,10 @@ namespace cab::packaging {
 inline constexpr std::uint32_t TypeLibraryId = 1;
 inline constexpr std::uint32_t ToolboxBitmapId = 30000;
 inline constexpr std::uint32_t VersionId = 1;
-inline constexpr const char* IidRecordName = "_IID_CABINET";
-inline constexpr const char* SourceIidRecordName = "_SRCIID_CABINET";
+// The interface records are resources of a type of their own each, with id 1.
+inline constexpr const char* IidRecordType = "_IID_CABINET";
+inline constexpr const char* SourceIidRecordType = "_SRCIID_CABINET";
+inline constexpr std::uint32_t InterfaceRecordId = 1;
 
 // The page's type library: the class Cabinet, a control that hosts create through their own
 // framework rather than by itself, with its default interface and its default source, neither of

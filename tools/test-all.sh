@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds everything and passes every test: the unit and component
-# tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each
-# fuzzer on its seed corpus, and the browser test of the simulator.
+# tests, the installed program (the .deb and cmake --install), the same tests under AddressSanitizer
+# and UndefinedBehaviorSanitizer, a short run of each fuzzer on its seed corpus, and the browser test
+# of the simulator.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-bash tools/install-deps.sh --browser
+bash tools/install-deps.sh --test --browser
 
 # Tests never write into the user's own log or registry.
 scratch=$(mktemp -d)
@@ -17,8 +18,12 @@ echo "== formatting"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 echo "== build and test"
-bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The tests are asked for: a build folder that the run command made has them off.
+bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DCABINET_BENCH=ON
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== the installed program: the .deb and cmake --install, with no build folder"
+bash tools/package-test.sh
 
 echo "== clang-tidy on the page's own code"
 run-clang-tidy-14 -p build -quiet '^(?!.*/tests/)(?!.*/bench/).*/(control|services|packaging)/[^/]*\.cpp$' \

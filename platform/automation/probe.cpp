@@ -1,6 +1,7 @@
 #include "platform/automation/probe.h"
 
 #include "platform/automation/failure.h"
+#include "platform/automation/station_link.h"
 
 namespace cab {
 
@@ -15,9 +16,17 @@ std::string CallRecord::toString() const {
     return s;
 }
 
-Probe& Probe::instance() {
+Probe& Probe::ownInstance() {
     static Probe probe;
     return probe;
+}
+
+Probe& Probe::instance() {
+    static Probe* const shared = [] {
+        if (auto station = reinterpret_cast<StationProbeFn>(stationExport(StationProbeExport))) return station();
+        return &ownInstance();
+    }();
+    return *shared;
 }
 
 RecordedArg recordArg(const Variant& v) {

@@ -50,6 +50,8 @@ class Probe {
   public:
     // Out of line, so that libraries loaded later (the page's) share the platform's one probe.
     static Probe& instance();
+    // This library's own, whatever the station shares (what a station's program exports).
+    static Probe& ownInstance();
 
     void setRecording(bool on);
     [[nodiscard]] bool recording() const { return recording_; }

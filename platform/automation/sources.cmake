@@ -9,3 +9,8 @@ list(APPEND PLATFORM_SOURCES
   automation/probe.cpp
   automation/table_dispatch.cpp
 )
+if(WIN32)
+  list(APPEND PLATFORM_SOURCES automation/station_link_windows.cpp)
+else()
+  list(APPEND PLATFORM_SOURCES automation/station_link_linux.cpp)
+endif()

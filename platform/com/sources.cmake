@@ -10,6 +10,7 @@ list(APPEND PLATFORM_SOURCES
   com/server_objects.cpp
   com/error_info_bridge.cpp
   com/registry_keys.cpp
+  com/connection_point.cpp
 )
 
 # The runtime's interfaces, declared once in IDL: widl makes their C++ header and type library.

@@ -6,16 +6,17 @@
 #include "platform/automation/table_dispatch.h"
 #include "platform/controls/font.h"
 #include "platform/framework/events.h"
+#include "platform/framework/placement_ids.h"
 #include "platform/framework/site.h"
 
 namespace cab::ctl {
 
 // Member ids every one of our placed controls answers: its font and its place on the page.
-inline constexpr DispId FontId = -512;
-inline constexpr DispId LeftId = static_cast<DispId>(0x80010103u);
-inline constexpr DispId TopId = static_cast<DispId>(0x80010104u);
-inline constexpr DispId WidthId = static_cast<DispId>(0x80010105u);
-inline constexpr DispId HeightId = static_cast<DispId>(0x80010106u);
+inline constexpr DispId FontId = fw::FontId;
+inline constexpr DispId LeftId = fw::LeftId;
+inline constexpr DispId TopId = fw::TopId;
+inline constexpr DispId WidthId = fw::WidthId;
+inline constexpr DispId HeightId = fw::HeightId;
 
 #define CAB_PLACED_CONTROL_MEMBERS                                                                        \
     {::cab::ctl::FontId, "Font", ::cab::GetOnly, 0}, {::cab::ctl::LeftId, "Left", ::cab::GetPut, 0},      \

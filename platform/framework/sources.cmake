@@ -8,5 +8,5 @@ list(APPEND PLATFORM_SOURCES
 if(WIN32)
   list(APPEND PLATFORM_SOURCES framework/ui_loop_system_windows.cpp)
 else()
-  list(APPEND PLATFORM_SOURCES framework/ui_loop_system_linux.cpp)
+  list(APPEND PLATFORM_SOURCES framework/ui_loop_system_linux.cpp framework/control_host_linux.cpp)
 endif()

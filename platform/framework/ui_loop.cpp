@@ -5,6 +5,8 @@
 #include <limits>
 #include <optional>
 
+#include "platform/automation/station_link.h"
+
 namespace cab::fw {
 namespace {
 thread_local UiLoop* installed = nullptr;
@@ -36,6 +38,13 @@ UiLoop::TickHold::~TickHold() {
 }
 
 UiLoop& UiLoop::current() {
+    if (installed) return *installed;
+    static const auto station = reinterpret_cast<StationLoopFn>(stationExport(StationLoopExport));
+    if (station) return *station();
+    return ownCurrent();
+}
+
+UiLoop& UiLoop::ownCurrent() {
     if (installed) return *installed;
     // Never destroyed: timers of objects that outlive the thread's other storage still stop on it.
     thread_local UiLoop* fallback = nullptr;

@@ -39,6 +39,8 @@ class UiLoop {
     // The loop of the calling thread: the one installed there, or one of the system's default clock
     // made on first use.
     static UiLoop& current();
+    // The same in this library alone, whatever a station shares (what a station's program exports).
+    static UiLoop& ownCurrent();
     // Our Linux platform's threads have a stepped clock until a host installs its loop; a Windows
     // thread has the real one, as a control on a station expects.
     [[nodiscard]] static ClockMode defaultClockMode();

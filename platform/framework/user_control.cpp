@@ -9,21 +9,18 @@
 #include "platform/os/class_registry.h"
 
 namespace cab::fw {
-namespace {
-// Window handles of our pages: distinct per page, and distinct from the host's own window.
-std::int32_t nextHandle = 0x00020010;
-}  // namespace
 
-UserControl::UserControl() : hwnd_(nextHandle), hdc_(nextHandle + 0x01000000) {
-    nextHandle += 0x10;
-}
+UserControl::UserControl() : host_(makeHost(*this)) {}
 
 UserControl::~UserControl() {
     for (Child& c : children_) {
         if (!c.cookie) continue;
         if (auto* source = static_cast<EventSource*>(c.object->queryInterface(IID_EventSource)))
             (void)source->unadvise(c.cookie);
+        else
+            host_->unadvise(c.object.get(), c.cookie);
     }
+    children_.clear();
 }
 
 void* UserControl::queryInterface(const Guid& iid) {
@@ -56,25 +53,37 @@ HResult UserControl::propertyCall(std::string_view member, const Variant& value)
 
 HResult UserControl::putHeight(float twips) {
     const HResult r = propertyCall("Height", Variant::r4(twips));
-    if (r.ok()) height_ = twips;
+    if (r.ok()) {
+        height_ = twips;
+        host_->changed();
+    }
     return r;
 }
 
 HResult UserControl::putWidth(float twips) {
     const HResult r = propertyCall("Width", Variant::r4(twips));
-    if (r.ok()) width_ = twips;
+    if (r.ok()) {
+        width_ = twips;
+        host_->changed();
+    }
     return r;
 }
 
 HResult UserControl::putBackColor(std::int32_t rgb) {
     const HResult r = propertyCall("BackColor", Variant::i4(rgb));
-    if (r.ok()) backColor_ = rgb;
+    if (r.ok()) {
+        backColor_ = rgb;
+        host_->changed();
+    }
     return r;
 }
 
 HResult UserControl::putPicture(Ref<Dispatch> picture) {
     const HResult r = propertyCall("Picture", Variant::dispatch(picture));
-    if (r.ok()) picture_ = std::move(picture);
+    if (r.ok()) {
+        picture_ = std::move(picture);
+        host_->changed();
+    }
     return r;
 }
 
@@ -82,7 +91,7 @@ HResult UserControl::getHWnd(std::int32_t& handle) const {
     Probe& probe = Probe::instance();
     if (probe.active())
         if (auto injected = probe.injectedFailure("UserControl", "hWnd")) return injectedResult(*injected);
-    handle = hwnd_;
+    handle = host_->windowHandle();
     return hr::Ok;
 }
 
@@ -90,7 +99,7 @@ HResult UserControl::getHDC(std::int32_t& handle) const {
     Probe& probe = Probe::instance();
     if (probe.active())
         if (auto injected = probe.injectedFailure("UserControl", "hDC")) return injectedResult(*injected);
-    handle = hdc_;
+    handle = host_->deviceContext();
     return hr::Ok;
 }
 
@@ -100,21 +109,30 @@ HResult UserControl::child(std::string_view name, Ref<Dispatch>& out) const {
     return object ? hr::Ok : hr::InvalidArg;
 }
 
-HResult UserControl::addChild(std::string name, std::string progId, const Rect& rect,
-                              std::span<const StoredSetting> settings, std::span<const std::uint8_t> stream) {
-    auto& registry = os::ClassRegistry::instance();
-    const auto clsid = registry.clsidFromProgId(progId);
-    if (!clsid) return hr::ClassNotRegistered;
-    Ref<Dispatch> object;
-    const HResult hr = os::createInstance(*clsid, IID_IDispatch, object);
+HResult createOwnChild(const std::string& name, const Guid& clsid, const Rect& rect,
+                       std::span<const StoredSetting> settings, std::span<const std::uint8_t> stream,
+                       Ref<Dispatch>& object) {
+    Ref<Dispatch> made;
+    const HResult hr = os::createInstance(clsid, IID_IDispatch, made);
     if (hr.failed()) return hr;
-    if (auto* sited = static_cast<SitedControl*>(object->queryInterface(IID_SitedControl)))
+    if (auto* sited = static_cast<SitedControl*>(made->queryInterface(IID_SitedControl)))
         sited->site(name, rect, settings);
     if (!stream.empty()) {
-        auto* streamed = static_cast<StreamedControl*>(object->queryInterface(IID_StreamedControl));
+        auto* streamed = static_cast<StreamedControl*>(made->queryInterface(IID_StreamedControl));
         if (!streamed) return hr::NoInterface;
         if (const HResult loaded = streamed->loadStream(stream); loaded.failed()) return loaded;
     }
+    object = std::move(made);
+    return hr::Ok;
+}
+
+HResult UserControl::addChild(std::string name, std::string progId, const Rect& rect,
+                              std::span<const StoredSetting> settings, std::span<const std::uint8_t> stream) {
+    const auto clsid = os::ClassRegistry::instance().clsidFromProgId(progId);
+    if (!clsid) return hr::ClassNotRegistered;
+    Ref<Dispatch> object;
+    const HResult hr = host_->createChild(name, *clsid, rect, settings, stream, object);
+    if (hr.failed()) return hr;
     children_.push_back(Child{std::move(name), std::move(progId), rect, std::move(object), 0});
     return hr::Ok;
 }
@@ -123,9 +141,10 @@ HResult UserControl::connect(std::string_view childName,
                              std::vector<std::pair<DispId, EventSink::Handler>> handlers) {
     for (Child& c : children_) {
         if (c.name != childName) continue;
-        auto* source = static_cast<EventSource*>(c.object->queryInterface(IID_EventSource));
-        if (!source) return hr::NoInterface;
-        return source->advise(makeRef<EventSink>(c.name, std::move(handlers)), c.cookie);
+        Ref<Dispatch> sink = makeRef<EventSink>(c.name, std::move(handlers));
+        if (auto* source = static_cast<EventSource*>(c.object->queryInterface(IID_EventSource)))
+            return source->advise(std::move(sink), c.cookie);
+        return host_->advise(c.object.get(), std::move(sink), c.cookie);
     }
     return hr::InvalidArg;
 }

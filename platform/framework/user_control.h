@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,39 @@ struct Child {
     Ref<Dispatch> object;
     std::uint32_t cookie = 0;
 };
+
+class UserControl;
+
+// Where a page lives in the system: its window and device context, and the children that the
+// system hosts (on Windows, every control that is not the framework's own). One backend per system:
+// on our Linux platform handles are numbers and every child is an object of this process; on Windows
+// the page is an ActiveX control with a window and the container of its children.
+class ControlHost {
+  public:
+    virtual ~ControlHost() = default;
+
+    // Makes the child of `clsid`, sites it on the page as `name` at `rect` and hands it its stored
+    // settings or stream; `object` is what the page then calls and `events` where its events go.
+    [[nodiscard]] virtual HResult createChild(const std::string& name, const Guid& clsid, const Rect& rect,
+                                              std::span<const StoredSetting> settings,
+                                              std::span<const std::uint8_t> stream,
+                                              Ref<Dispatch>& object) = 0;
+    // Connects `sink` to the events of a child this host made; `cookie` undoes it.
+    [[nodiscard]] virtual HResult advise(Dispatch* child, Ref<Dispatch> sink, std::uint32_t& cookie) = 0;
+    virtual void unadvise(Dispatch* child, std::uint32_t cookie) = 0;
+
+    [[nodiscard]] virtual std::int32_t windowHandle() const = 0;
+    [[nodiscard]] virtual std::int32_t deviceContext() const = 0;
+    // The page's size, colour or picture changed.
+    virtual void changed() = 0;
+};
+
+// A child that is an object of this process, made through the class registry, sited and given its
+// stream through the framework's own interfaces: what ControlHost::createChild does for every
+// control of our platform. A child that cannot read its stream fails the call.
+[[nodiscard]] HResult createOwnChild(const std::string& name, const Guid& clsid, const Rect& rect,
+                                     std::span<const StoredSetting> settings,
+                                     std::span<const std::uint8_t> stream, Ref<Dispatch>& object);
 
 // The user-control base of a page: its size in twips, background colour and picture, window and
 // device-context handles, its children by name, and the five lifecycle events. Property writes are
@@ -105,6 +139,10 @@ class UserControl : public Dispatch, public HostedControl {
     [[nodiscard]] const Ref<Dispatch>& picture() const { return picture_; }
     [[nodiscard]] const std::vector<Child>& children() const { return children_; }
     [[nodiscard]] bool terminated() const { return terminated_; }
+    [[nodiscard]] ControlHost& host() const { return *host_; }
+
+    // The system's host of a new page (control_host_*.cpp).
+    [[nodiscard]] static std::unique_ptr<ControlHost> makeHost(UserControl& page);
 
   private:
     [[nodiscard]] HResult propertyCall(std::string_view member, const Variant& value) const;
@@ -114,11 +152,10 @@ class UserControl : public Dispatch, public HostedControl {
     float width_ = 0;
     std::int32_t backColor_ = 0x8000000F;  // the system's button-face colour, as a new control has
     Ref<Dispatch> picture_;
-    std::int32_t hwnd_;
-    std::int32_t hdc_;
     bool terminated_ = false;
     std::vector<Child> children_;
     std::array<std::function<void()>, 5> lifecycle_;
+    std::unique_ptr<ControlHost> host_;  // last: made for this page, gone before the rest of it
 };
 
 }  // namespace cab::fw

@@ -41,6 +41,7 @@ class ClassRegistry {
     // The same from this process's own factories only, never the resolver or the system: how a class
     // of ours that the system asks for is made (hr::ClassNotRegistered when there is none).
     [[nodiscard]] HResult createFromOwnFactory(const Guid& clsid, const Guid& iid, void** out);
+    [[nodiscard]] bool hasOwnFactory(const Guid& clsid) const { return classes_.count(clsid) != 0; }
 
   private:
     struct Entry {

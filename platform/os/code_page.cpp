@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "platform/text/letter_case.h"
+
 #include "platform/text/utf8.h"
 
 namespace cab::os {

@@ -36,7 +36,7 @@ std::shared_ptr<const Profile> ProfileCache::load(const std::string& path) {
     // Read and parse without the lock, so that one large file does not hold up readers of others.
     auto contents = readRegularFile(path, kMaxProfileFileBytes);
     if (!contents) return nullptr;
-    auto profile = parseProfile(contents->bytes, codePage);
+    auto profile = parseProfile(std::move(contents->bytes), codePage);
 
     const std::lock_guard lock(mutex_);
     if (generation != generation_ || capacity_ == 0) return profile;

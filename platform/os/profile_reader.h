@@ -19,8 +19,9 @@ struct ProfileString {
 // defaultText: given back (without its trailing blanks) when the file, the section or the key is missing.
 // bufferSize: the caller's buffer in characters, terminator included; the text is cut to
 //   bufferSize - 1 characters (0 gives the empty text).
-// path: the file; it is read in ansiCodePage() and never written. A file that cannot be read (missing,
-//   not a regular file, no permission, over 4 MiB) counts as missing.
+// path: the file; it is read in ansiCodePage() unless a byte-order mark says UTF-8 or UTF-16 (see
+//   parseProfile), and never written. A file that cannot be read (missing, not a regular file, no
+//   permission, over 4 MiB) counts as missing.
 // Returns the text and its count of characters. Parsed files are held by path, size and modification
 // time, so repeated reads of one file parse it once. Thread-safe. Fails only with std::bad_alloc.
 [[nodiscard]] ProfileString getPrivateProfileString(std::string_view section, std::string_view key,
@@ -28,7 +29,8 @@ struct ProfileString {
                                                     const std::string& path);
 
 // Sets the platform's ANSI code page, the iconv name profile files are read in: "UTF-8" (the default),
-// "WINDOWS-1252" for files from Windows stations, ... Drops every parsed file held. Throws
+// "WINDOWS-1252" for files from Windows stations (codePageByNumber names them), ... Drops every
+// parsed file held. Throws
 // std::invalid_argument if iconv does not know iconvName; the setting then stays as it was.
 void setAnsiCodePage(std::string iconvName);
 

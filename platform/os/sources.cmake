@@ -6,6 +6,7 @@ list(APPEND PLATFORM_SOURCES
   os/screen_metrics.cpp
   os/message_box.cpp
   os/byte_io.cpp
+  os/code_page_tables.cpp
   os/profile_parser.cpp
   os/profile_cache.cpp
 )

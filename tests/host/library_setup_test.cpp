@@ -9,16 +9,6 @@
 namespace cab::host {
 namespace {
 
-TEST(LibrarySetup, RunsTheBuiltLibraryUnlessTheSettingNamesAnother) {
-    {
-        test::ScopedEnvironment unset("CABINET_OCX", nullptr);
-        EXPECT_EQ(defaultLibraryPath(), std::filesystem::path(CABINET_OCX_PATH));
-        EXPECT_EQ(defaultLibraryPath().filename(), "Orm_Cabinet.ocx");
-    }
-    test::ScopedEnvironment set("CABINET_OCX", "/opt/pages/Orm_Cabinet.ocx");
-    EXPECT_EQ(defaultLibraryPath(), std::filesystem::path("/opt/pages/Orm_Cabinet.ocx"));
-}
-
 TEST(LibrarySetup, RegistersTheLibraryOnceAndLeavesItSoAfterwards) {
     test::PageLibraryCopy copy;
     std::string error;

@@ -23,7 +23,7 @@ TEST(Scenario, MalformedScenariosAreRefusedNamingTheFileTheStepAndTheField) {
         const char* text;
         const char* message;
     } rows[] = {
-        {"{", "line.json: not valid JSON"},
+        {"{", "line.json: line 1, column 2: not valid JSON: "},
         {"[]", "line.json: must be an object"},
         {R"({"steps": 3})", "line.json: field 'steps' must be a list"},
         {R"({"step": []})", "line.json: unknown field 'step'"},
@@ -52,6 +52,28 @@ TEST(Scenario, MalformedScenariosAreRefusedNamingTheFileTheStepAndTheField) {
          "line.json: step 1 (fail): field 'times' must be a whole number from -1 to 1000000"},
     };
     for (const Row& row : rows) EXPECT_TRUE(refusal(row.text).starts_with(row.message)) << refusal(row.text);
+}
+
+TEST(Scenario, AJsonSyntaxErrorNamesTheLineAndColumnWhereTheParserStopped) {
+    struct Row {
+        const char* text;
+        const char* where;   // as an editor counts: lines and byte columns from 1
+        const char* reason;  // the parser's own
+    } rows[] = {
+        {"", "line 1, column 1", "unexpected end of input"},
+        {"{\n  \"steps\": [\n    {\"do\": \"create\"},\n    {\"do\" \"show\"}\n  ]\n}\n", "line 4, column 16",
+         "unexpected string literal; expected ':'"},
+        {"{\r\n \"steps\": [tru]}", "line 2, column 15", "invalid literal"},
+        {"{\"steps\": [", "line 1, column 12", "unexpected end of input"},
+        {"{\"steps\": [\"\xC3\"]}", "line 1, column 14", "ill-formed UTF-8 byte"},
+    };
+    for (const Row& row : rows) {
+        const std::string message = refusal(row.text);
+        EXPECT_TRUE(
+            message.starts_with(std::string("line.json: ") + row.where + ": not valid JSON: syntax error"))
+            << message;
+        EXPECT_NE(message.find(row.reason), std::string::npos) << message;
+    }
 }
 
 class ScenarioRun : public ::testing::Test {

@@ -66,7 +66,7 @@ TEST_F(LibraryFile, KeepsNoCopyOfAStaticThatThePlatformHolds) {
     for (const auto& table : {platform->symbols(), platform->dynamicSymbols()})
         for (const ElfSymbol& s : table)
             if (s.defined && s.object && s.name.starts_with("_ZZN3cab")) platformStatics.insert(s.name);
-    ASSERT_TRUE(platformStatics.contains("_ZZN3cab5Probe8instanceEvE5probe"));
+    ASSERT_TRUE(platformStatics.contains("_ZZN3cab5Probe11ownInstanceEvE5probe"));
 
     std::vector<std::string> shared;
     bool sawOwnStatic = false;
@@ -128,7 +128,7 @@ TEST_F(LibraryFile, ItsTypeLibraryDescribesAControlWithoutMembersOfItsOwn) {
 TEST_F(LibraryFile, ItsInterfaceRecordsHoldTheLengthThenTheIdentity) {
     for (const auto& [name, iid] : {std::pair{"_IID_CABINET", packaging::IID_CabinetInterface},
                                     std::pair{"_SRCIID_CABINET", packaging::DIID_CabinetEvents}}) {
-        const std::string& data = resource(CustomResource, name).data;
+        const std::string& data = resource(name, 1).data;
         ASSERT_EQ(data.size(), 20u) << name;
         EXPECT_EQ(data.substr(0, 4), std::string("\x10\0\0\0", 4)) << name;
         const auto bytes = iid.bytes();

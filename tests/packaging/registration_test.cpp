@@ -72,14 +72,16 @@ TEST_F(Registration, WritesEverythingAHostNeedsOfTheClass) {
         {cls + "\\TypeLib", {{"@", "{14FE31C7-3B05-11D4-8AFA-0020CB081F7A}"}}},
         {cls + "\\Version", {{"@", "2.0"}}},
         {lib, {{"@", "XOrm_Cabinet"}}},
-        {lib + "\\0\\win32", {{"@", file}}},
+        {lib + "\\409\\win32", {{"@", file}}},
         {lib + "\\FLAGS", {{"@", "2"}}},
-        {lib + "\\HELPDIR", {{"@", ""}}},
+        {lib + "\\HELPDIR", {{"@", library.file().parent_path().string()}}},
         {iface, {{"@", "_Cabinet"}}},
+        {iface + "\\ProxyStubClsid", {{"@", "{00020424-0000-0000-C000-000000000046}"}}},
         {iface + "\\ProxyStubClsid32", {{"@", "{00020424-0000-0000-C000-000000000046}"}}},
         {iface + "\\TypeLib", {{"@", "{14FE31C7-3B05-11D4-8AFA-0020CB081F7A}"}, {"Version", "2.0"}}},
         {source, {{"@", "__Cabinet"}}},
-        {source + "\\ProxyStubClsid32", {{"@", "{00020424-0000-0000-C000-000000000046}"}}},
+        {source + "\\ProxyStubClsid", {{"@", "{00020420-0000-0000-C000-000000000046}"}}},
+        {source + "\\ProxyStubClsid32", {{"@", "{00020420-0000-0000-C000-000000000046}"}}},
         {source + "\\TypeLib", {{"@", "{14FE31C7-3B05-11D4-8AFA-0020CB081F7A}"}, {"Version", "2.0"}}},
     };
     const os::RegistryFile r = registry();
@@ -116,6 +118,17 @@ TEST_F(Registration, UnregisteringTakesOutExactlyWhatRegisteringPutIn) {
     EXPECT_EQ(readAll(library.registry()), OtherClass);
 }
 
+// The type library was registered under the neutral locale before it was under its own.
+TEST_F(Registration, UnregisteringCleansTheKeyOfTheEarlierLayoutToo) {
+    std::ofstream(library.registry(), std::ios::binary | std::ios::app)
+        << "\n[" << Lib << "]\n@=\"XOrm_Cabinet\"\n\n[" << Lib << "\\0\\win32]\n@=\"/old/Orm_Cabinet.ocx\"\n";
+    ASSERT_EQ(library.registerServer(), hr::Ok);
+    EXPECT_EQ(registry().value(std::string(Lib) + "\\0\\win32"), "/old/Orm_Cabinet.ocx");
+    ASSERT_EQ(library.unregisterServer(), hr::Ok);
+    EXPECT_EQ(readAll(library.registry()), OtherClass + "\n")
+        << "the other version's key stays, this one's goes whole";
+}
+
 TEST_F(Registration, RegisteringOverAnotherPlaceOfTheLibraryMovesItThere) {
     test::PageLibrary moved;                                                       // its own registry file...
     test::ScopedEnvironment same("CABINET_REGISTRY", library.registry().c_str());  // ...but this one
@@ -123,8 +136,8 @@ TEST_F(Registration, RegisteringOverAnotherPlaceOfTheLibraryMovesItThere) {
     ASSERT_EQ(moved.registerServer(), hr::Ok);
     const os::RegistryFile r = registry();
     EXPECT_EQ(r.value(std::string(Cls) + "\\InprocServer32"), moved.file().string());
-    EXPECT_EQ(r.value(std::string(Lib) + "\\0\\win32"), moved.file().string());
-    EXPECT_EQ(r.keys().size(), 3u + 21u);
+    EXPECT_EQ(r.value(std::string(Lib) + "\\409\\win32"), moved.file().string());
+    EXPECT_EQ(r.keys().size(), 3u + 23u);
 }
 
 TEST_F(Registration, AMalformedRegistryIsLeftAsItIsAndSaidSo) {

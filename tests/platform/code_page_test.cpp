@@ -56,5 +56,59 @@ TEST(CodePage, UnknownCodePageIsRefused) {
     EXPECT_THROW((void)toUtf8("x", "NO-SUCH-CODE-PAGE"), std::invalid_argument);
 }
 
+struct Utf16Case {
+    const char* name;
+    std::string bytes;
+    bool bigEndian;
+    std::string utf8;
+};
+
+using namespace std::string_literals;
+
+const Utf16Case kUtf16Cases[] = {
+    {"Empty", "", false, ""},
+    {"AsciiLittleEndian", "A\0z\0"s, false, "Az"},
+    {"AsciiBigEndian", "\0A\0z"s, true, "Az"},
+    {"TwoAndThreeByteCharacters", "\xFC\0\xAC\x20"s, false, "ü€"},
+    {"SurrogatePair", "\xD8\x3D\xDE\x00"s, true, "😀"},
+    {"LowSurrogateAlone", "\x00\xDEx\0"s, false, "\uFFFDx"},
+    {"HighSurrogateAtTheEnd", "x\0\x3D\xD8"s, false, "x\uFFFD"},
+    {"TwoHighSurrogates", "\x3D\xD8\x3D\xD8\x00\xDE"s, false, "\uFFFD😀"},
+    {"OddLastByteDropped", "x\0y"s, false, "x"},
+};
+
+class Utf16 : public ::testing::TestWithParam<Utf16Case> {};
+
+TEST_P(Utf16, DecodesToUtf8) {
+    const Utf16Case& c = GetParam();
+    EXPECT_EQ(utf16ToUtf8(c.bytes, c.bigEndian), c.utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Utf16, ::testing::ValuesIn(kUtf16Cases),
+                         [](const ::testing::TestParamInfo<Utf16Case>& info) { return info.param.name; });
+
+TEST(CodePage, StationCodePagesByNumberAreKnownToIconv) {
+    for (const unsigned number : {874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u,
+                                  1256u, 1257u, 1258u, 65001u}) {
+        const auto name = codePageByNumber(number);
+        ASSERT_TRUE(name) << number;
+        EXPECT_TRUE(isKnownCodePage(*name)) << *name;
+        EXPECT_TRUE(isAsciiBasedCodePage(*name)) << *name;
+        EXPECT_EQ(toUtf8("[Main]\r\nA=1", *name), "[Main]\r\nA=1") << *name;
+    }
+    EXPECT_EQ(codePageByNumber(1252), "WINDOWS-1252");
+    EXPECT_EQ(codePageByNumber(65001), "UTF-8");
+    for (const unsigned number : {0u, 437u, 1200u, 1259u, 65000u})
+        EXPECT_FALSE(codePageByNumber(number)) << number;
+}
+
+TEST(CodePage, OnlyTheStationsCodePagesCountAsAsciiBased) {
+    EXPECT_TRUE(isAsciiBasedCodePage("windows-1252"));
+    EXPECT_TRUE(isAsciiBasedCodePage("utf-8"));
+    EXPECT_FALSE(isAsciiBasedCodePage("UTF-16"));
+    EXPECT_FALSE(isAsciiBasedCodePage("ISO-2022-JP"));
+    EXPECT_FALSE(isAsciiBasedCodePage(""));
+}
+
 }  // namespace
 }  // namespace cab::os

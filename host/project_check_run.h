@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/project.h"
+
+namespace cab::host {
+
+// What the page said while it ran: an error report to the error log, or a message box.
+struct PageEvent {
+    enum class Kind { Report, MessageBox };
+    Kind kind = Kind::Report;
+    std::string phase;      // "start-up", "show", "timer tick" or "shutdown"
+    std::string procedure;  // the page's procedure that reported it
+    double number = 0;      // a report's failure number
+    std::string text;       // a report's description, a box's text
+    std::string concerns;   // the variable, file or member of the page's last call before it, if any
+};
+
+struct PageRunResult {
+    std::vector<PageEvent> events;  // at most MaxEventsPerRun
+    std::size_t eventsLeftOut = 0;  // beyond that bound
+    std::string failure;            // why the run did not finish (the page could not be created, crashed)
+};
+
+inline constexpr std::size_t MaxEventsPerRun = 2000;
+
+// Stands up a station for the project in a child process, makes `machine` the current machine and
+// `resolution` the configured width (where the project defines those variables and their types hold
+// the values; 0 leaves a variable as the project has it), and runs the page's start-up, show, one
+// timer tick and shutdown, headless, collecting every report and message box. Nothing is written to
+// the error log's file. A child that crashes or runs for over a minute is a failure of the run.
+[[nodiscard]] PageRunResult runPageForCheck(const Project& project, int machine, int resolution);
+
+}  // namespace cab::host
