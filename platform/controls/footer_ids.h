@@ -8,6 +8,8 @@ namespace cab::ctl {
 // The footer key bar as pages find and call it: created by ProgID, then called late-bound by these
 // ids. Every member takes the key number (1 to 11) as its index.
 inline const Guid CLSID_Footer = Guid::of("{978105E8-0F47-43AC-8F63-41D055C03061}");
+// The interface its events come through.
+inline const Guid IID_FooterEvents = Guid::of("{CECDD63A-866D-458B-89FD-9E7CE52960E2}");
 inline constexpr const char* ProgId_Footer = "TarvoFußzeile.Fußzeile";
 
 namespace footer {

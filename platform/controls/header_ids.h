@@ -7,6 +7,8 @@ namespace cab::ctl {
 
 // The page header as pages find and call it: created by ProgID, then called late-bound by these ids.
 inline const Guid CLSID_Header = Guid::of("{47B36780-EFFE-4036-906A-FB925BA0E177}");
+// The interface its events come through.
+inline const Guid IID_HeaderEvents = Guid::of("{E79B54F8-0388-4F12-A074-7121702BB8F5}");
 inline constexpr const char* ProgId_Header = "TarvoHeader.Header";
 
 namespace header {

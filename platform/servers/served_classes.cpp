@@ -14,6 +14,7 @@
 #include "platform/os/class_registry.h"
 #include "platform/runtime/runtime_service.h"
 #include "platform/runtime/variable_access.h"
+#include "platform/servers/control_server.h"
 #include "platform/servers/runtime_servers.h"
 
 namespace cab::servers {
@@ -43,6 +44,13 @@ HRESULT makeServed(const ServedClass& served, REFIID iid, void** out) {
             if (const HResult hr = ownInstance(served.clsid, rt::IID_RuntimeService, ours); hr.failed())
                 return hr.code;
             shell = serveRuntimeService(std::move(ours));
+            break;
+        }
+        case Shell::Control: {
+            Ref<Dispatch> ours;
+            if (const HResult hr = ownInstance(served.clsid, IID_IDispatch, ours); hr.failed())
+                return hr.code;
+            shell = serveControl(std::move(ours), com::toSystem(served.clsid), com::toSystem(served.events));
             break;
         }
         case Shell::Dispatch: {
@@ -115,10 +123,15 @@ const std::vector<ServedClass>& standInClasses() {
          "ErrorLog",
          Shell::Dispatch,
          {errlog::IID_ErrorLog}},
-        {ctl::CLSID_Footer, ctl::ProgId_Footer, "Fußzeile", Shell::Dispatch, {}},
-        {ctl::CLSID_Header, ctl::ProgId_Header, "Header", Shell::Dispatch, {}},
-        {ctl::CLSID_Caption, ctl::ProgId_Caption, "VWSIndex", Shell::Dispatch, {}},
-        {ctl::CLSID_AlarmInfo, ctl::ProgId_AlarmInfo, "VWAlarmInfo", Shell::Dispatch, {}},
+        {ctl::CLSID_Footer, ctl::ProgId_Footer, "Fußzeile", Shell::Control, {}, ctl::IID_FooterEvents},
+        {ctl::CLSID_Header, ctl::ProgId_Header, "Header", Shell::Control, {}, ctl::IID_HeaderEvents},
+        {ctl::CLSID_Caption, ctl::ProgId_Caption, "VWSIndex", Shell::Control, {}, ctl::IID_CaptionEvents},
+        {ctl::CLSID_AlarmInfo,
+         ctl::ProgId_AlarmInfo,
+         "VWAlarmInfo",
+         Shell::Control,
+         {},
+         ctl::IID_AlarmInfoEvents},
     };
     return classes;
 }

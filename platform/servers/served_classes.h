@@ -16,7 +16,7 @@ namespace cab::servers {
 
 // How a class of ours meets the system: late-bound only, or through one of the runtime's
 // early-bound interfaces.
-enum class Shell { Dispatch, VariableAccess, RuntimeService };
+enum class Shell { Dispatch, Control, VariableAccess, RuntimeService };
 
 // One of our stand-ins as a station installs it: made by our class registry, served by a shell.
 struct ServedClass {
@@ -25,6 +25,7 @@ struct ServedClass {
     std::string name;
     Shell shell = Shell::Dispatch;
     std::vector<Guid> interfaces;  // further identities its dispatch interface answers to
+    Guid events{};                 // a control's: the interface its events come through
 };
 
 // The runtime's two objects, the error log and the page's four dispatch children.

@@ -3,6 +3,7 @@
 add_library(platform_servers STATIC
   servers/runtime_servers.cpp
   servers/served_classes.cpp
+  servers/control_server.cpp
 )
 target_link_libraries(platform_servers PUBLIC platform_components platform)
 
