@@ -48,6 +48,15 @@ HResult registerLibrary() {
         (void)unregisterLibrary();
         return HResult{static_cast<std::int32_t>(hr)};
     }
+    // The system's registration writes the library's flags as it loaded them (with "has a disk
+    // image"); the registration says what the library declares, as on every system.
+    std::vector<com::RegistryKey> flags;
+    for (const RegistrationKey& k : pageRegistration(library, folderOf(library)))
+        if (k.key.ends_with("\\FLAGS")) flags.push_back({k.key, {{"", k.values.front().data}}});
+    if (const HResult written = com::writeRegistryKeys(HKEY_CLASSES_ROOT, flags); written.failed()) {
+        (void)unregisterLibrary();
+        return written;
+    }
     return hr::Ok;
 }
 

@@ -7,6 +7,8 @@ list(APPEND PLATFORM_SOURCES
   os/message_box.cpp
   os/byte_io.cpp
   os/code_page_tables.cpp
+  os/type_library.cpp
+  os/version_info.cpp
   os/profile_parser.cpp
   os/profile_cache.cpp
 )
@@ -41,7 +43,5 @@ else()
     os/library_loader.cpp
     os/elf_file.cpp
     os/resource_directory.cpp
-    os/type_library.cpp
-    os/version_info.cpp
   )
 endif()

@@ -164,7 +164,8 @@ class ControlServer final : public IOleObject,
                                    float height) override {
         return guarded([&] {
             sited_ = true;
-            siteOurs(name ? com::narrow(name) : std::string(), fw::Rect{left, top, width, height});
+            name_ = name ? com::narrow(name) : std::string();
+            siteOurs(name_, fw::Rect{left, top, width, height});
             return S_OK;
         });
     }
@@ -402,7 +403,8 @@ class ControlServer final : public IOleObject,
     HRESULT activate(IOleClientSite* site, HWND parent, LPCRECT position) {
         if (!sited_) {
             sited_ = true;
-            siteOurs(ambientName(), fw::Rect{});
+            name_ = ambientName();
+            siteOurs(name_, fw::Rect{});
         }
         if (window_) {
             ShowWindow(window_, SW_SHOWNA);
@@ -437,6 +439,8 @@ class ControlServer final : public IOleObject,
                                   into, nullptr, module, nullptr);
         if (!window_) return HRESULT_FROM_WIN32(GetLastError());
         SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        // Its window is found by its name, as a tool that automates a station finds it.
+        SetWindowTextW(window_, com::widen(name_).c_str());
         return S_OK;
     }
 
@@ -527,6 +531,7 @@ class ControlServer final : public IOleObject,
     HWND window_ = nullptr;
     SIZEL extent_{};
     bool sited_ = false;
+    std::string name_;
     std::vector<fw::StoredSetting> settings_;
 
     friend class EventPoint;

@@ -29,6 +29,15 @@ HResult ownInstance(const Guid& clsid, const Guid& iid, Ref<T>& out) {
     return hr;
 }
 
+std::function<void(const Guid&, Dispatch*)>& creationObserver() {
+    static std::function<void(const Guid&, Dispatch*)> observer;
+    return observer;
+}
+
+void created(const ServedClass& served, Dispatch* ours) {
+    if (creationObserver()) creationObserver()(served.clsid, ours);
+}
+
 HRESULT makeServed(const ServedClass& served, REFIID iid, void** out) {
     IUnknown* shell = nullptr;
     switch (served.shell) {
@@ -36,6 +45,7 @@ HRESULT makeServed(const ServedClass& served, REFIID iid, void** out) {
             Ref<rt::VariableAccess> ours;
             if (const HResult hr = ownInstance(served.clsid, rt::IID_VariableAccess, ours); hr.failed())
                 return hr.code;
+            created(served, ours.get());
             shell = serveVariableAccess(std::move(ours));
             break;
         }
@@ -43,6 +53,7 @@ HRESULT makeServed(const ServedClass& served, REFIID iid, void** out) {
             Ref<rt::RuntimeService> ours;
             if (const HResult hr = ownInstance(served.clsid, rt::IID_RuntimeService, ours); hr.failed())
                 return hr.code;
+            created(served, ours.get());
             shell = serveRuntimeService(std::move(ours));
             break;
         }
@@ -50,6 +61,7 @@ HRESULT makeServed(const ServedClass& served, REFIID iid, void** out) {
             Ref<Dispatch> ours;
             if (const HResult hr = ownInstance(served.clsid, IID_IDispatch, ours); hr.failed())
                 return hr.code;
+            created(served, ours.get());
             shell = serveControl(std::move(ours), com::toSystem(served.clsid), com::toSystem(served.events));
             break;
         }
@@ -57,6 +69,7 @@ HRESULT makeServed(const ServedClass& served, REFIID iid, void** out) {
             Ref<Dispatch> ours;
             if (const HResult hr = ownInstance(served.clsid, IID_IDispatch, ours); hr.failed())
                 return hr.code;
+            created(served, ours.get());
             std::vector<GUID> answers;
             for (const Guid& g : served.interfaces) answers.push_back(com::toSystem(g));
             shell = new com::DispatchServer(std::move(ours), std::move(answers));
@@ -170,6 +183,10 @@ std::vector<com::RegistryKey> registrationKeys(const ServedClass& served, const 
 
 std::vector<std::string> registrationTrees(const ServedClass& served) {
     return {"CLSID\\" + served.clsid.toString(), served.progId};
+}
+
+void setCreationObserver(std::function<void(const Guid& clsid, Dispatch* ours)> observer) {
+    creationObserver() = std::move(observer);
 }
 
 InProcessClasses::~InProcessClasses() {

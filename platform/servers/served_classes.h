@@ -4,10 +4,12 @@
 
 #include <objbase.h>
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/automation/dispatch.h"
 #include "platform/automation/guid.h"
 #include "platform/automation/hresult.h"
 #include "platform/com/registry_keys.h"
@@ -45,6 +47,10 @@ struct ServedClass {
                                                              const std::string& library);
 // The trees those keys start, for unregistration.
 [[nodiscard]] std::vector<std::string> registrationTrees(const ServedClass& served);
+
+// Told of every object a class object of this module makes for the system, with its class (a
+// station's host finds the page's children so); null stops it. Not counted.
+void setCreationObserver(std::function<void(const Guid& clsid, Dispatch* ours)> observer);
 
 // Serves `classes` to the system for this process only (as a runtime serves its own objects),
 // until the object goes.
