@@ -88,8 +88,9 @@ const char* const Nearest =
     "the page reads the Double nearest to the text; the system's reading of the largest exponents "
     "rounds twice and comes out short";
 const char* const Comma =
-    "a comma groups thousands in one locale and marks the decimals in another (\"1,5\" reads 15 "
-    "here and 1.5 on a German station): the page refuses it rather than read a value ten times off";
+    "a comma groups thousands in one locale and marks the decimals in another (\"1,5\" is 15 in the "
+    "invariant and US locales, 1.5 on a German station): the page refuses it rather than read a value "
+    "ten times off";
 const char* const TwoSigns =
     "the system reads any mix of signs as one minus, so (-1), -(1), +-1 and 1-- are all -1; the "
     "page refuses a number with two signs";

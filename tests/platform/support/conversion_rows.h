@@ -9,8 +9,8 @@
 
 namespace cab::testing {
 
-// What the system's own conversion (VariantChangeTypeEx, invariant locale, no flags) gives for a row
-// where the page deliberately converts otherwise, and why.
+// What the system's own conversion (VariantChangeTypeEx with no flags, in the invariant locale and
+// in US English alike) gives for a row where the page deliberately converts otherwise, and why.
 struct SystemResult {
     Variant value;           // when error is 0
     std::int32_t error = 0;  // the run-time error number its failure reads as
