@@ -1,11 +1,11 @@
 #include "host/scenario.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <limits>
 #include <set>
 #include <sstream>
-#include <cstdint>
 
 #include <nlohmann/json.hpp>
 

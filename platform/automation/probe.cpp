@@ -23,7 +23,8 @@ Probe& Probe::ownInstance() {
 
 Probe& Probe::instance() {
     static Probe* const shared = [] {
-        if (auto station = reinterpret_cast<StationProbeFn>(stationExport(StationProbeExport))) return station();
+        if (auto station = reinterpret_cast<StationProbeFn>(stationExport(StationProbeExport)))
+            return station();
         return &ownInstance();
     }();
     return *shared;
