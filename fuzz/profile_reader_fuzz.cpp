@@ -14,6 +14,7 @@
 
 namespace {
 
+using namespace cab;
 using namespace cab::os;
 
 void check(bool holds, const char* what) {
