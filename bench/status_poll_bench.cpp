@@ -1,9 +1,15 @@
-// One status poll against the simulated runtime and footer: in a steady state (no colour changes)
-// and with every colour changing, beside a baseline that makes the same platform calls directly,
-// without guards. Prints the ratios and the heap allocations of one steady poll.
+// One status poll against the simulated runtime and footer, in a steady state (no colour changes) and
+// with every colour changing, beside two references:
+//   - the fair baseline: the same poll without its guards. It makes everything the poll must make (the
+//     child lookup, the late-bound calls with their argument variants and error info, the result
+//     coercions, the checked sums) and is checked at start to make exactly the poll's calls;
+//   - the direct-call floor: the same number of calls, each a direct virtual call on the same objects.
+// Prints the poll against each, and the heap allocations (counted at malloc level) of one steady poll
+// without recording and with recording on, as the simulator runs the page.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,7 +18,11 @@
 #include "control/cabinet.h"
 #include "control/child_members.h"
 #include "packaging/page_factory.h"
+#include "platform/automation/coerce.h"
+#include "platform/automation/late_binding.h"
+#include "platform/automation/probe.h"
 #include "platform/automation/variant.h"
+#include "platform/automation/whole_number.h"
 #include "platform/controls/footer.h"
 #include "platform/controls/register_controls.h"
 #include "platform/errorlog/error_log.h"
@@ -23,6 +33,8 @@
 
 namespace cab {
 namespace {
+
+constexpr std::int32_t Grey = 0xC0C0C0, Yellow = 0x00FFFF, Red = 0x0000FF;
 
 struct Line {
     rt::SimulatedRuntime runtime;
@@ -72,67 +84,192 @@ Line& line() {
     return l;
 }
 
-// The same calls the poll makes, straight to the objects, without guards or child lookups.
-void baselinePoll(Line& l) {
-    Dispatch* footer = l.footer;
-    rt::RuntimeService& service = MGlobal::runtimeService();
-    rt::VariableAccess& variables = MGlobal::variableAccess();
-    std::int32_t first = 0, second = 0, sum1 = 0, sum2 = 0;
-    VariantBool valid = 0;
-    Variant result;
-    auto get = [&](DispId id, std::int16_t& key) {
-        Variant args[1] = {Variant::refI2(&key)};
-        (void)footer->invoke(id, InvokeKind::PropertyGet, args, &result, nullptr);
+// The poll's steps as Timer_Timer takes them, statement for statement, without the guards.
+void baselinePoll(Cabinet& page) {
+    using MGlobal::QueryState;
+    Integer firstSum = 0, secondSum = 0, lineFault = 0;
+    bool key6Allowed = false;
+    std::int32_t wanted = 0;
+    Long first = 0, second = 0;
+    Dispatch* const footer = page.childObject(page::Fusszeile);
+    auto switchKey = [&](std::uint8_t key, bool on) {
+        putProperty(footer, page::fusszeile::TasteEnabled, "TasteEnabled", Variant::ui1(key),
+                    Variant::boolean(on));
     };
-    auto put = [&](DispId id, std::int16_t key, Variant value) {
-        Variant args[2] = {std::move(value), Variant::ui1(static_cast<std::uint8_t>(key))};
-        (void)footer->invoke(id, InvokeKind::PropertyPut, args, nullptr, nullptr);
+    auto setColour = [&](std::int16_t key) {
+        std::int16_t k = key;
+        const Variant current =
+            getProperty(footer, page::fusszeile::TasteFarbeAktuell, "TasteFarbeAktuell", Variant::refI2(&k));
+        if (asLong(current) != wanted)
+            putProperty(footer, page::fusszeile::TasteFarbe, "TasteFarbe",
+                        Variant::ui1(static_cast<std::uint8_t>(key)), Variant::i4(wanted));
+    };
+    auto testKey3 = [&] {
+        if (!QueryState(0, 0, first, second)) return;
+        const bool on = first + second - page.SymbolGesetzt > 0;
+        page.TestAnzahl = on ? Integer(first + second) : Integer(0);
+        switchKey(3, on);
     };
     for (std::int16_t k = 4; k <= 9; ++k) {
         if (k == 6) continue;
-        get(page::fusszeile::TasteAktiv, k);
-        (void)service.QueryState(static_cast<std::int16_t>(1100 + k), 0, &first, &second, &valid);
-        sum1 += first, sum2 += second;
-        get(page::fusszeile::TasteFarbeAktuell, k);
+        if (!asBoolean(getProperty(footer, page::fusszeile::TasteAktiv, "TasteAktiv", Variant::refI2(&k))))
+            continue;
+        wanted = Grey;
+        if (!QueryState(static_cast<std::int16_t>(1100 + k), 0, first, second)) continue;
+        firstSum = firstSum + first;
+        secondSum = secondSum + second;
+        if (second > 0) wanted = Yellow;
+        if (first > 0) wanted = Red;
+        setColour(k);
     }
-    for (std::int16_t g : {1102, 1106})
-        (void)service.QueryState(g, 0, &first, &second, &valid), sum1 += first;
+    for (std::int16_t group : {1102, 1106}) {
+        if (!QueryState(group, 0, first, second)) continue;
+        firstSum = firstSum + first;
+        secondSum = secondSum + second;
+    }
+    if (page.LinienDisplay) {
+        const std::int16_t bits = asInteger(MGlobal::GetValue("Ch-1.int_linie<.li_a_bits>"));
+        if (bits == 1) {
+            firstSum = firstSum + 1;
+            lineFault = 1;
+        } else if (bits == 2 || bits == 4) {
+            secondSum = secondSum + 1;
+        }
+    }
+    if (QueryState(0, 2, first, second)) key6Allowed = first - lineFault > 0 && page.BdeManuellerStillstand;
+    wanted = Grey;
+    if (QueryState(0, 1, first, second)) {
+        if (first - firstSum > 0)
+            wanted = Red;
+        else if (second - secondSum > 0)
+            wanted = Yellow;
+    }
+    setColour(10);
+    testKey3();
+    if (page.BdeManuellerStillstand && QueryState(1106, 0, first, second)) {
+        wanted = first > 0 ? Red : second > 0 ? Yellow : Grey;
+        if (first <= 0 && second > 0) key6Allowed = true;
+        setColour(6);
+    }
+    switchKey(6, key6Allowed);
+    testKey3();
+}
+
+// The footer's keys as a plain C++ interface, for the floor: what each late-bound member does, reached
+// by one virtual call.
+class KeyBar {
+  public:
+    virtual ~KeyBar() = default;
+    virtual bool active(int key) = 0;
+    virtual std::int32_t colour(int key) = 0;
+    virtual void setColour(int key, std::int32_t colour) = 0;
+    virtual void setEnabled(int key, bool on) = 0;
+};
+
+class FooterKeyBar final : public KeyBar {
+  public:
+    explicit FooterKeyBar(ctl::Footer& footer) : footer_(footer) {}
+    bool active(int key) override { return footer_.key(key).enabled; }
+    std::int32_t colour(int key) override { return footer_.key(key).color; }
+    void setColour(int key, std::int32_t colour) override { footer_.key(key).color = colour; }
+    void setEnabled(int key, bool on) override { footer_.key(key).enabled = on; }
+
+  private:
+    ctl::Footer& footer_;
+};
+
+// The poll's calls, as many and in the same order, each a direct virtual call.
+void floorPoll(KeyBar& keys, rt::RuntimeService& service, rt::VariableAccess& variables) {
+    std::int32_t first = 0, second = 0, sum = 0;
+    VariantBool valid = 0;
+    for (int k : {4, 5, 7, 8, 9}) {
+        if (!keys.active(k)) continue;
+        (void)service.QueryState(static_cast<std::int16_t>(1100 + k), 0, &first, &second, &valid);
+        sum += first + second;
+        if (keys.colour(k) != sum) benchmark::DoNotOptimize(sum);
+    }
+    for (std::int16_t group : {1102, 1106}) (void)service.QueryState(group, 0, &first, &second, &valid);
     Variant bits;
     (void)variables.GetValue("Ch-1.int_linie<.li_a_bits>", &bits);
     (void)service.QueryState(0, 2, &first, &second, &valid);
     (void)service.QueryState(0, 1, &first, &second, &valid);
-    std::int16_t key = 10;
-    get(page::fusszeile::TasteFarbeAktuell, key);
+    if (keys.colour(10) != first) benchmark::DoNotOptimize(first);
     (void)service.QueryState(0, 0, &first, &second, &valid);
-    put(page::fusszeile::TasteEnabled, 3, Variant::boolean(true));
+    keys.setEnabled(3, first + second > 0);
     (void)service.QueryState(1106, 0, &first, &second, &valid);
-    key = 6;
-    get(page::fusszeile::TasteFarbeAktuell, key);
-    put(page::fusszeile::TasteEnabled, 6, Variant::boolean(true));
+    if (keys.colour(6) != first) benchmark::DoNotOptimize(first);
+    keys.setEnabled(6, second > 0);
     (void)service.QueryState(0, 0, &first, &second, &valid);
-    put(page::fusszeile::TasteEnabled, 3, Variant::boolean(true));
-    benchmark::DoNotOptimize(sum1 + sum2);
+    keys.setEnabled(3, first + second > 0);
+    benchmark::DoNotOptimize(sum);
+}
+
+// The baseline is fair only while it makes exactly the poll's calls.
+void checkBaselineMakesThePollsCalls(Line& l) {
+    Probe& probe = Probe::instance();
+    probe.setRecording(true);
+    probe.clearRecords();
+    l.page->Timer_Timer();
+    std::vector<std::string> poll, baseline;
+    for (const CallRecord& r : probe.takeRecords()) poll.push_back(r.toString());
+    baselinePoll(*l.page);
+    for (const CallRecord& r : probe.takeRecords()) baseline.push_back(r.toString());
+    probe.setRecording(false);
+    if (poll != baseline) {
+        std::fprintf(stderr, "the baseline makes other calls than the poll (%zu against %zu)\n",
+                     baseline.size(), poll.size());
+        std::abort();
+    }
+}
+
+// Runs `poll` on the steady line and counts its allocations.
+template <class Poll>
+void steady(benchmark::State& state, Poll poll) {
+    Line& l = line();
+    l.alarms(false);
+    l.page->Timer_Timer();
+    std::size_t allocations = 0, runs = 0;
+    for (auto _ : state) {
+        const std::size_t before = bench::count();
+        poll(l);
+        allocations += bench::count() - before;
+        ++runs;
+    }
+    state.counters["allocations_per_poll"] = static_cast<double>(allocations) / static_cast<double>(runs);
 }
 
 void SteadyPoll(benchmark::State& state) {
-    Line& l = line();
-    l.alarms(false);
-    l.page->Timer_Timer();
-    std::size_t allocs = 0, runs = 0;
-    for (auto _ : state) {
-        const std::size_t before = bench::allocations.load(std::memory_order_relaxed);
-        l.page->Timer_Timer();
-        allocs += bench::allocations.load(std::memory_order_relaxed) - before;
-        ++runs;
-    }
-    state.counters["allocations_per_poll"] = static_cast<double>(allocs) / static_cast<double>(runs);
+    steady(state, [](Line& l) { l.page->Timer_Timer(); });
+}
+
+// As the simulator runs the page: every call recorded and heard by a listener, none kept.
+void SteadyPollRecording(benchmark::State& state) {
+    Probe& probe = Probe::instance();
+    probe.setKeptRecords(0);
+    probe.setRecording(true);
+    int puts = 0;
+    probe.setListener([&puts](const CallRecord& r) {
+        if (r.kind == "put") ++puts;
+    });
+    steady(state, [](Line& l) { l.page->Timer_Timer(); });
+    benchmark::DoNotOptimize(puts);
+    probe.setListener(nullptr);
+    probe.setRecording(false);
+    probe.setKeptRecords(Probe::DefaultKeptRecords);
 }
 
 void SteadyBaseline(benchmark::State& state) {
-    Line& l = line();
-    l.alarms(false);
-    l.page->Timer_Timer();
-    for (auto _ : state) baselinePoll(l);
+    checkBaselineMakesThePollsCalls(line());
+    steady(state, [](Line& l) { baselinePoll(*l.page); });
+}
+
+void SteadyDirectCalls(benchmark::State& state) {
+    FooterKeyBar bar(*line().footer);
+    KeyBar* keys = &bar;
+    benchmark::DoNotOptimize(keys);  // no devirtualising: each call goes through the table
+    rt::RuntimeService& service = MGlobal::runtimeService();
+    rt::VariableAccess& variables = MGlobal::variableAccess();
+    steady(state, [&](Line&) { floorPoll(*keys, service, variables); });
 }
 
 void ChangingPoll(benchmark::State& state) {
@@ -155,18 +292,14 @@ void ChangingBaseline(benchmark::State& state) {
         faults = !faults;
         l.alarms(faults);
         state.ResumeTiming();
-        baselinePoll(l);
-        for (int k : {4, 5, 7, 8, 9, 10, 6}) {
-            Variant args[2] = {Variant::i4(faults ? 0x0000FF : 0x00FFFF),
-                               Variant::ui1(static_cast<std::uint8_t>(k))};
-            (void)l.footer->invoke(page::fusszeile::TasteFarbe, InvokeKind::PropertyPut, args, nullptr,
-                                   nullptr);
-        }
+        baselinePoll(*l.page);
     }
 }
 
 BENCHMARK(SteadyPoll);
+BENCHMARK(SteadyPollRecording);
 BENCHMARK(SteadyBaseline);
+BENCHMARK(SteadyDirectCalls);
 BENCHMARK(ChangingPoll);
 BENCHMARK(ChangingBaseline);
 
@@ -176,14 +309,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             const std::string name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (median || (r.run_type == Run::RT_Iteration && !times.count(name))) {
                 times[name] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Iteration && !times.count(name))
-                times[name] = r.GetAdjustedRealTime();
+                if (auto it = r.counters.find("allocations_per_poll"); it != r.counters.end())
+                    allocations[name] = it->second.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+    std::map<std::string, double> allocations;
 };
 
 }  // namespace
@@ -202,10 +338,18 @@ int main(int argc, char** argv) {
     cab::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
+    auto& a = reporter.allocations;
     if (t.count("SteadyPoll") && t.count("SteadyBaseline"))
-        std::printf("steady poll / baseline: %.3f (goal: at most 1.25)\n",
+        std::printf("steady poll / fair baseline: %.3f (goal: at most 1.10)\n",
                     t["SteadyPoll"] / t["SteadyBaseline"]);
+    if (t.count("SteadyPoll") && t.count("SteadyDirectCalls"))
+        std::printf("steady poll / as many direct virtual calls: %.2f (goal: at most 10)\n",
+                    t["SteadyPoll"] / t["SteadyDirectCalls"]);
     if (t.count("ChangingPoll") && t.count("ChangingBaseline"))
         std::printf("changing poll / baseline: %.3f\n", t["ChangingPoll"] / t["ChangingBaseline"]);
+    if (a.count("SteadyPoll")) std::printf("allocations per steady poll: %.1f (goal: 0)\n", a["SteadyPoll"]);
+    if (a.count("SteadyPollRecording"))
+        std::printf("allocations per steady poll, recording: %.1f (goal: at most 30)\n",
+                    a["SteadyPollRecording"]);
     benchmark::Shutdown();
 }

@@ -82,6 +82,7 @@ std::optional<rt::AlarmCounts> AlarmList::listCounts(std::int16_t group, std::in
 
 std::vector<std::pair<std::int16_t, std::int16_t>> AlarmList::countedPairs() {
     std::vector<std::pair<std::int16_t, std::int16_t>> pairs;
+    pairs.reserve(MachineKeys.size() + 5);
     for (int key : MachineKeys) pairs.emplace_back(static_cast<std::int16_t>(1100 + key), 0);
     pairs.emplace_back(1102, 0);
     pairs.emplace_back(1106, 0);

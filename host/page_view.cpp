@@ -84,7 +84,7 @@ json headerJson(const ctl::Header& header) {
 
 json captionJson(const ctl::Caption& caption, const TextTable& texts) {
     const auto font = fontOfClass(caption.fontClass());
-    const std::string key = caption.textKey();
+    const std::string& key = caption.textKey();
     return {{"rect", rectJson(caption.rect())},
             {"textKey", key},
             {"text", texts.find(key).value_or(key)},

@@ -27,7 +27,7 @@ struct Refusal {
     std::string message;
 };
 
-inline constexpr std::size_t MaxBodyBytes = 16 * 1024;
+inline constexpr std::size_t MaxBodyBytes = std::size_t{16} * 1024;
 inline constexpr std::size_t MaxTextCharacters = 256;
 
 // The Host header must name this server: its bind address, localhost or 127.0.0.1 with its port; a

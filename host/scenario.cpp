@@ -20,6 +20,59 @@ using nlohmann::json;
 constexpr std::size_t MaxScenarioText = 1024;
 constexpr std::uint64_t MaxScenarioBytes = 16u << 20;
 
+constexpr std::string_view PageCalls[] = {
+    "ClassRegistry.CreateInstance",
+    "ErrorLog.CloseMe",
+    "ErrorLog.ErrMessage",
+    "Font.Size",
+    "Fußzeile.Height",
+    "Fußzeile.Left",
+    "Fußzeile.TasteAktiv",
+    "Fußzeile.TasteBild",
+    "Fußzeile.TasteEnabled",
+    "Fußzeile.TasteFarbe",
+    "Fußzeile.TasteFarbeAktuell",
+    "Fußzeile.TasteTextNr",
+    "Fußzeile.Top",
+    "Fußzeile.Width",
+    "Header.Height",
+    "Header.Left",
+    "Header.TestAnzeige",
+    "Header.Top",
+    "Header.Width",
+    "MessageBox.Show",
+    "RuntimeService.MapPath",
+    "RuntimeService.OpenScreen",
+    "RuntimeService.QueryState",
+    "Timer.Enabled",
+    "UserControl.BackColor",
+    "UserControl.Height",
+    "UserControl.Picture",
+    "UserControl.Width",
+    "UserControl.hDC",
+    "UserControl.hWnd",
+    "VWAlarmInfo.Draw",
+    "VWAlarmInfo.NextTestStep",
+    "VWAlarmInfo.Start",
+    "VWAlarmInfo.TestMode",
+    "VariableAccess.GetValue",
+    "VariableAccess.SetValue",
+    "Überschrift.Alignment",
+    "Überschrift.Background",
+    "Überschrift.Font",
+    "Überschrift.FontClass",
+    "Überschrift.Height",
+    "Überschrift.Left",
+    "Überschrift.Top",
+    "Überschrift.Width",
+};
+
+std::string pageCallList() {
+    std::string out;
+    for (std::string_view call : PageCalls) out += (out.empty() ? "" : ", ") + std::string(call);
+    return out;
+}
+
 Step parseStep(const json& j, const std::string& where) {
     const std::string what = JsonFields(j, where, MaxScenarioText).text("do");
     const std::string at = where + " (" + what + ")";
@@ -60,6 +113,9 @@ Step parseStep(const json& j, const std::string& where) {
         if (fail.number == 0) throw FieldError(s.field("number") + " must not be 0");
         if (fail.call.find('.') == std::string::npos)
             throw FieldError(s.field("call") + " must read Component.Member");
+        if (std::find(std::begin(PageCalls), std::end(PageCalls), fail.call) == std::end(PageCalls))
+            throw FieldError(s.where() + ": the page never calls '" + fail.call +
+                             "'; the calls it makes are " + pageCallList());
         if (s.has("argument")) fail.argument = s.text("argument");
         return fail;
     }
@@ -67,18 +123,18 @@ Step parseStep(const json& j, const std::string& where) {
         step::Event e;
         e.source = s.text("source");
         e.name = s.text("event");
-        if (e.source == "Fußzeile" && e.name == "TasteClick") {
+        const bool withoutArguments =
+            (e.source == "Header" && (e.name == "EreignisVorhanden" || e.name == "EreignisNichtVorhanden")) ||
+            (e.source == "VWAlarmInfo" && (e.name == "GetParentInfo" || e.name == "EndOfTestMode"));
+        if (withoutArguments) {
+            s.noOthers({"do", "source", "event"});
+        } else if (e.source == "Fußzeile" && e.name == "TasteClick") {
             s.noOthers({"do", "source", "event", "key"});
             e.key = s.integer<std::int16_t>("key", INT16_MIN, INT16_MAX);
-        } else if (e.source == "Header" &&
-                   (e.name == "EreignisVorhanden" || e.name == "EreignisNichtVorhanden")) {
-            s.noOthers({"do", "source", "event"});
         } else if (e.source == "Header" && e.name == "Highalarm") {
             s.noOthers({"do", "source", "event", "alarm", "machine"});
             e.alarm = s.integer<std::int16_t>("alarm", INT16_MIN, INT16_MAX);
             e.machine = s.integer<std::int16_t>("machine", INT16_MIN, INT16_MAX);
-        } else if (e.source == "VWAlarmInfo" && (e.name == "GetParentInfo" || e.name == "EndOfTestMode")) {
-            s.noOthers({"do", "source", "event"});
         } else if (e.source == "VWAlarmInfo" && e.name == "GetAlarmSymbol") {
             s.noOthers({"do", "source", "event", "symbol"});
             e.symbol = s.text("symbol");
@@ -128,6 +184,10 @@ std::string syntaxError(std::string_view text, const json::parse_error& e) {
 
 }  // namespace
 
+std::span<const std::string_view> pageCalls() {
+    return PageCalls;
+}
+
 std::string stepName(const Step& s) {
     static const char* names[] = {"create", "show",   "tick",  "set",       "alarm", "press",
                                   "event",  "resize", "paint", "terminate", "fail"};
@@ -158,7 +218,8 @@ std::optional<Scenario> parseScenario(std::string_view text, const std::filesyst
                 throw FieldError(top.field("variables") + " must be an object of name: value");
             for (const auto& [variable, value] : vars.items())
                 s.variables.emplace_back(
-                    variable, variantOf(value, name + ": variable '" + variable + "'", MaxScenarioText));
+                    variable,
+                    variantOf(value, top.where() + ": variable '" + variable + "'", MaxScenarioText));
         }
         const json& steps = top.raw("steps");
         if (!steps.is_array()) throw FieldError(top.field("steps") + " must be a list");

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/project.h"
+#include "host/settings.h"
 #include "host/station.h"
 #include "host/trace.h"
 #include "platform/automation/conversion.h"
@@ -11,7 +12,6 @@
 #include "platform/controls/footer.h"
 #include "platform/controls/header.h"
 #include "platform/errorlog/error_log.h"
-#include "platform/os/library_loader.h"
 #include "platform/os/message_box.h"
 
 namespace cab::host {
@@ -29,6 +29,8 @@ class TracePrinter {
   public:
     TracePrinter(TraceFormat format, std::ostream& out) : format_(format), out_(out) {
         Probe& probe = Probe::instance();
+        // Printed as they come, not kept: a scenario of many ticks makes many calls.
+        probe.setKeptRecords(0);
         probe.setRecording(true);
         probe.setListener([this](const CallRecord& r) {
             line(format_ == TraceFormat::Json ? traceJson(r) : traceText(r));
@@ -51,6 +53,7 @@ class TracePrinter {
     ~TracePrinter() {
         Probe::instance().setListener(nullptr);
         Probe::instance().setRecording(false);
+        Probe::instance().setKeptRecords(Probe::DefaultKeptRecords);
         errlog::ErrorLogBook::instance().setListener(nullptr);
         os::setMessageBoxHandler(nullptr);
     }
@@ -115,7 +118,7 @@ struct Runner {
 
     bool operator()(const step::Create&) {
         if (const HResult hr = station.createPage(page); hr.failed()) {
-            const std::string why = os::lastResolverError();
+            const std::string why = station.whyCreationFailed();
             trace.note("the page cannot be created (" + std::to_string(hr.code) + ")" +
                        (why.empty() ? "" : ": " + why));
             return false;
@@ -191,11 +194,15 @@ int runScenario(const Scenario& scenario, TraceFormat format, std::ostream& out,
         err << "cabinet: " << error.message << "\n";
         return 2;
     }
+    std::string setting;
+    if (!configureErrorLog(setting)) {
+        err << "cabinet: " << setting << "\n";
+        return 2;
+    }
     Station station;
     if (!station.registrationProblem().empty()) err << "cabinet: " << station.registrationProblem() << "\n";
     station.load(*project);
     if (!prepare(scenario, station, err)) return 2;
-    errlog::ErrorLogBook::instance().setFolder(defaultLogFolder());
 
     int code = 0;
     {

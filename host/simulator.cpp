@@ -1,11 +1,10 @@
 #include "host/simulator.h"
 
-#include "platform/os/library_loader.h"
-
 #include <algorithm>
-#include <chrono>
 
+#include "host/alarm_lines.h"
 #include "host/page_view.h"
+#include "host/picture_replies.h"
 #include "platform/automation/probe.h"
 #include "platform/controls/alarm_info.h"
 #include "platform/controls/footer.h"
@@ -13,9 +12,8 @@
 #include "platform/errorlog/error_log.h"
 #include "platform/framework/events.h"
 #include "platform/framework/timer.h"
+#include "platform/os/library_loader.h"
 #include "platform/os/message_box.h"
-#include "platform/os/picture_loader.h"
-#include "platform/os/screen_metrics.h"
 #include "platform/text/hex.h"
 
 namespace cab::host {
@@ -24,7 +22,6 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* ArabicVariable = "Ch-1.param_client<.arabisch>";
-constexpr const char* PageNameVariable = "Ch-1.intern<.ocxname>";
 
 // What a screen request of the page comes with: help for an alarm names the alarm and the machine,
 // a change of screen the picture.
@@ -34,33 +31,16 @@ std::vector<const char*> screenContext(std::int16_t screen) {
     return {};
 }
 
-Reply pngOf(const os::Picture& picture) {
-    std::vector<std::uint8_t> png;
-    if (picture.encodePng(png).failed()) return Reply::error(500, "the picture cannot be encoded");
-    Reply r;
-    r.contentType = "image/png";
-    r.bytes.assign(png.begin(), png.end());
-    return r;
-}
-
-json arrayOf(const std::deque<json>& entries) {
-    return json(std::vector<json>(entries.begin(), entries.end()));
-}
-
 }  // namespace
-
-std::int64_t wallClockMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 Simulator::Simulator(Station& station, UiBridge& bridge, SnapshotHub& hub, std::filesystem::path project,
                      std::string language)
     : station_(station),
       bridge_(bridge),
-      hub_(hub),
       project_(std::move(project)),
-      language_(std::move(language)) {
+      language_(std::move(language)),
+      publisher_(station.loop, hub, [this] { return view(); }),
+      input_(logs_.events, [this] { markChanged(); }) {
     texts_ = TextTable::read(textTableFile(project_, language_));
     // The language decides the page's mirroring, through the variable the page reads at start-up.
     if (station_.runtime.defined(ArabicVariable))
@@ -70,29 +50,31 @@ Simulator::Simulator(Station& station, UiBridge& bridge, SnapshotHub& hub, std::
         [this](std::int16_t group, std::int16_t kind) { return alarms_.counts(group, kind); });
     station_.runtime.setChangeListener([this] { onRuntimeChange(); });
     errlog::ErrorLogBook::instance().setListener([this](const errlog::Report& r) {
-        log(reports_, {{"atMs", wallClockMs()},
-                       {"number", r.number},
-                       {"description", r.description},
-                       {"source", r.source},
-                       {"procedure", r.procedure},
-                       {"first", r.first}});
+        logs_.reports.add({{"atMs", wallClockMs()},
+                           {"number", r.number},
+                           {"description", r.description},
+                           {"source", r.source},
+                           {"procedure", r.procedure},
+                           {"first", r.first}});
         markChanged();
     });
     fw::setUncontainedFailureHandler(
         [this](const std::string& where, std::int32_t number, const std::string& description) {
-            log(reports_, {{"atMs", wallClockMs()},
-                           {"number", number},
-                           {"description", description},
-                           {"source", "the platform"},
-                           {"procedure", where + " (not contained by the page)"},
-                           {"first", false}});
+            logs_.reports.add({{"atMs", wallClockMs()},
+                               {"number", number},
+                               {"description", description},
+                               {"source", "the platform"},
+                               {"procedure", where + " (not contained by the page)"},
+                               {"first", false}});
             markChanged();
         });
     os::setMessageBoxHandler([this](const std::string& text) { showMessageBox(text); });
     Probe& probe = Probe::instance();
-    probe.setRecording(true);
     // Every property the page puts may change what the browser shows, the children with no change
-    // listener of their own (the caption, the timer, the page itself) included.
+    // listener of their own (the caption, the timer, the page itself) included. The records are only
+    // listened to, not kept.
+    probe.setKeptRecords(0);
+    probe.setRecording(true);
     probe.setListener([this](const CallRecord& r) {
         if (r.kind == "put") markChanged();
     });
@@ -104,7 +86,7 @@ Simulator::~Simulator() {
     Probe& probe = Probe::instance();
     probe.setListener(nullptr);
     probe.setRecording(false);
-    probe.clearRecords();
+    probe.setKeptRecords(Probe::DefaultKeptRecords);
     os::setMessageBoxHandler(nullptr);
     fw::setUncontainedFailureHandler(nullptr);
     errlog::ErrorLogBook::instance().setListener(nullptr);
@@ -119,10 +101,10 @@ Reply Simulator::startPage() {
     pageRightToLeft_ = arabicVariable();
     Ref<fw::UserControl> page;
     if (const HResult hr = station_.createPage(page); hr.failed()) {
-        const std::string why = os::lastResolverError();
+        const std::string why = station_.whyCreationFailed();
         pageError_ = "the page cannot be created (" + hexNumber(static_cast<std::uint32_t>(hr.code), 8) +
                      ")" + (why.empty() ? "" : ": " + why);
-        log(events_, {{"atMs", wallClockMs()}, {"what", pageError_}});
+        logs_.events.add({{"atMs", wallClockMs()}, {"what", pageError_}});
         markChanged();
         return Reply::error(500, pageError_);
     }
@@ -130,7 +112,7 @@ Reply Simulator::startPage() {
     pageError_.clear();
     hookPage();
     applyAlarmsToStrip();
-    log(events_, {{"atMs", wallClockMs()}, {"what", "page created and shown"}});
+    logs_.events.add({{"atMs", wallClockMs()}, {"what", "page created and shown"}});
     markChanged();
     (void)page_->show();
     return Reply::ok({{"started", true}});
@@ -147,7 +129,7 @@ void Simulator::stopPage() {
     Ref<fw::UserControl> page = std::move(page_);
     (void)page->terminate();
     page = nullptr;
-    log(events_, {{"atMs", wallClockMs()}, {"what", "page terminated and released"}});
+    logs_.events.add({{"atMs", wallClockMs()}, {"what", "page terminated and released"}});
     markChanged();
 }
 
@@ -165,16 +147,10 @@ void Simulator::hookPage() {
         auto* source = static_cast<fw::EventSource*>(c.timer->queryInterface(fw::IID_EventSource));
         Ref<fw::EventSink> sink = makeRef<fw::EventSink>(
             "Simulator", std::vector<std::pair<DispId, fw::EventSink::Handler>>{
-                             {fw::timer::TimerEvent, [this](Arguments) { onTick(); }}});
+                             {fw::timer::TimerEvent, [this](const Arguments&) { publisher_.tick(); }}});
         std::uint32_t cookie = 0;
         if (source) (void)source->advise(Ref<Dispatch>(sink.get()), cookie);
     }
-}
-
-void Simulator::onTick() {
-    ++ticks_;
-    hub_.publishTick(json{{"tick", ticks_}, {"atMs", wallClockMs()}}.dump());
-    publish();
 }
 
 void Simulator::onRuntimeChange() {
@@ -182,18 +158,18 @@ void Simulator::onRuntimeChange() {
     const std::vector<rt::VariableWrite> writes = runtime.writes();
     runtime.clearWrites();  // kept here, bounded, instead
     for (const rt::VariableWrite& w : writes)
-        log(writes_, {{"atMs", wallClockMs()},
-                      {"by", "page"},
-                      {"name", w.name},
-                      {"passedType", varTypeName(w.passedType)},
-                      {"value", variableValue(w.value)}});
+        logs_.writes.add({{"atMs", wallClockMs()},
+                          {"by", "page"},
+                          {"name", w.name},
+                          {"passedType", varTypeName(w.passedType)},
+                          {"value", variableValue(w.value)}});
     const auto& screens = runtime.screenRequests();
     for (; screensSeen_ < screens.size(); ++screensSeen_) {
         const std::int16_t screen = screens[screensSeen_];
         json variables = json::object();
         for (const char* name : screenContext(screen))
             if (auto v = runtime.value(name)) variables[name] = variableValue(*v);
-        log(screens_, {{"atMs", wallClockMs()}, {"screen", screen}, {"variables", std::move(variables)}});
+        logs_.screens.add({{"atMs", wallClockMs()}, {"screen", screen}, {"variables", std::move(variables)}});
     }
     markChanged();
 }
@@ -202,19 +178,21 @@ void Simulator::onRuntimeChange() {
 
 void Simulator::showMessageBox(const std::string& text) {
     const int id = nextBoxId_++;
-    openBoxes_.push_back(Box{id, text});
-    log(boxes_, {{"id", id}, {"text", text}, {"shownAtMs", wallClockMs()}, {"closedAtMs", nullptr}});
+    openBoxes_.push_back(OpenMessageBox{id, text});
+    logs_.messageBoxes.add(
+        {{"id", id}, {"text", text}, {"shownAtMs", wallClockMs()}, {"closedAtMs", nullptr}});
     markChanged();
     publish();
     // The request that led here gets its answer now; the box waits for another one, its OK.
-    bridge_.answerEarly(Reply::ok({{"messageBox", {{"id", id}, {"text", text}}}, {"sequence", sequence_}}));
+    bridge_.answerEarly(Reply::ok({{"messageBox", {{"id", id}, {"text", text}}}, {"sequence", sequence()}}));
     const auto isOpen = [this, id] {
-        return std::any_of(openBoxes_.begin(), openBoxes_.end(), [id](const Box& b) { return b.id == id; });
+        return std::any_of(openBoxes_.begin(), openBoxes_.end(),
+                           [id](const OpenMessageBox& b) { return b.id == id; });
     };
     // Modal: the page's timer waits, the browser's requests (its OK among them) go on.
     station_.loop.runUntil([&] { return shuttingDown_ || !isOpen(); }, /*ticks*/ false);
-    std::erase_if(openBoxes_, [id](const Box& b) { return b.id == id; });
-    for (json& entry : boxes_)
+    std::erase_if(openBoxes_, [id](const OpenMessageBox& b) { return b.id == id; });
+    for (json& entry : logs_.messageBoxes.entries())
         if (entry["id"] == id) entry["closedAtMs"] = wallClockMs();
     markChanged();
 }
@@ -222,8 +200,8 @@ void Simulator::showMessageBox(const std::string& text) {
 Reply Simulator::closeMessageBox(int id) {
     if (openBoxes_.empty()) return Reply::error(409, "no message box is open");
     if (openBoxes_.back().id != id) {
-        const bool known =
-            std::any_of(openBoxes_.begin(), openBoxes_.end(), [id](const Box& b) { return b.id == id; });
+        const bool known = std::any_of(openBoxes_.begin(), openBoxes_.end(),
+                                       [id](const OpenMessageBox& b) { return b.id == id; });
         return known ? Reply::error(409, "message box " + std::to_string(id) + " is not the topmost one")
                      : Reply::error(404, "there is no open message box " + std::to_string(id));
     }
@@ -238,65 +216,27 @@ std::optional<Reply> Simulator::refusedWhileModal() const {
     return std::nullopt;
 }
 
+std::optional<Reply> Simulator::refusedInput() const {
+    if (auto refused = refusedWhileModal()) return refused;
+    if (!page_) return Reply::error(409, "there is no page: restart it");
+    return std::nullopt;
+}
+
 // --- the operator and the page's children
 
 Reply Simulator::pressKey(int key) {
-    if (auto refused = refusedWhileModal()) return *refused;
-    if (!page_) return Reply::error(409, "there is no page: restart it");
-    ctl::Footer* footer = childrenOf(*page_).footer;
-    if (!footer) return Reply::error(409, "the page has no key bar");
-    const bool on = footer->key(key).enabled;
-    log(events_, {{"atMs", wallClockMs()},
-                  {"what", "key " + std::to_string(key) +
-                               (on ? " pressed" : " pressed: it is switched off, nothing happens")}});
-    markChanged();
-    const bool raised = footer->press(static_cast<std::int16_t>(key));
-    return Reply::ok({{"key", key}, {"raised", raised}});
+    if (auto refused = refusedInput()) return *refused;
+    return input_.pressKey(childrenOf(*page_).footer, key);
 }
 
 Reply Simulator::raiseHeader(HeaderEvent event, std::int16_t alarm, std::int16_t machine) {
-    if (auto refused = refusedWhileModal()) return *refused;
-    if (!page_) return Reply::error(409, "there is no page: restart it");
-    ctl::Header* header = childrenOf(*page_).header;
-    if (!header) return Reply::error(409, "the page has no header");
-    std::string what;
-    switch (event) {
-        case HeaderEvent::EventsPresent:
-            what = "header: events present";
-            break;
-        case HeaderEvent::EventsGone:
-            what = "header: events gone";
-            break;
-        case HeaderEvent::HighAlarm:
-            what =
-                "header: highest alarm " + std::to_string(alarm) + " of machine " + std::to_string(machine);
-            break;
-    }
-    log(events_, {{"atMs", wallClockMs()}, {"what", what}});
-    markChanged();
-    switch (event) {
-        case HeaderEvent::EventsPresent:
-            header->raiseEventsPresent();
-            break;
-        case HeaderEvent::EventsGone:
-            header->raiseEventsGone();
-            break;
-        case HeaderEvent::HighAlarm:
-            header->raiseHighAlarm(alarm, machine);
-            break;
-    }
-    return Reply::ok({{"raised", what}});
+    if (auto refused = refusedInput()) return *refused;
+    return input_.raiseHeader(childrenOf(*page_).header, event, alarm, machine);
 }
 
 Reply Simulator::raiseEndOfTestMode() {
-    if (auto refused = refusedWhileModal()) return *refused;
-    if (!page_) return Reply::error(409, "there is no page: restart it");
-    ctl::AlarmInfo* info = childrenOf(*page_).alarmInfo;
-    if (!info) return Reply::error(409, "the page has no alarm strip");
-    log(events_, {{"atMs", wallClockMs()}, {"what", "alarm strip: end of test mode"}});
-    markChanged();
-    info->raiseEndOfTestMode();
-    return Reply::ok({{"raised", "end of test mode"}});
+    if (auto refused = refusedInput()) return *refused;
+    return input_.raiseEndOfTestMode(childrenOf(*page_).alarmInfo);
 }
 
 // --- the station's state
@@ -311,11 +251,11 @@ Reply Simulator::setVariable(const std::string& name, const Variant& value) {
         return Reply::error(400, "the value is out of the range of " + name + ", of type " + type);
     if (hr.failed()) return Reply::error(400, "the value does not convert to " + name + "'s type, " + type);
     const json stored = variableValue(*runtime.value(name));
-    log(writes_, {{"atMs", wallClockMs()},
-                  {"by", "simulator"},
-                  {"name", name},
-                  {"passedType", type},
-                  {"value", stored}});
+    logs_.writes.add({{"atMs", wallClockMs()},
+                      {"by", "simulator"},
+                      {"name", name},
+                      {"passedType", type},
+                      {"value", stored}});
     markChanged();
     return Reply::ok({{"name", name}, {"type", type}, {"value", stored}});
 }
@@ -326,34 +266,34 @@ Reply Simulator::addAlarm(Alarm alarm) {
     if (id == 0)
         return Reply::error(409,
                             "the alarm list is full (" + std::to_string(AlarmList::MaxAlarms) + " alarms)");
-    log(events_, {{"atMs", wallClockMs()}, {"what", "alarm " + std::to_string(id) + " added"}});
+    logs_.events.add({{"atMs", wallClockMs()}, {"what", "alarm " + std::to_string(id) + " added"}});
     markChanged();
     applyAlarmsToStrip();
-    return Reply::ok({{"id", id}, {"tick", ticks_}});
+    return Reply::ok({{"id", id}, {"tick", ticks()}});
 }
 
 Reply Simulator::removeAlarm(int id) {
     if (auto refused = refusedWhileModal()) return *refused;
     if (!alarms_.remove(id)) return Reply::error(404, "there is no alarm " + std::to_string(id));
-    log(events_, {{"atMs", wallClockMs()}, {"what", "alarm " + std::to_string(id) + " removed"}});
+    logs_.events.add({{"atMs", wallClockMs()}, {"what", "alarm " + std::to_string(id) + " removed"}});
     markChanged();
     applyAlarmsToStrip();
-    return Reply::ok({{"removed", id}, {"tick", ticks_}});
+    return Reply::ok({{"removed", id}, {"tick", ticks()}});
 }
 
 Reply Simulator::clearAlarms() {
     if (auto refused = refusedWhileModal()) return *refused;
     alarms_.clear();
-    log(events_, {{"atMs", wallClockMs()}, {"what", "alarm list cleared"}});
+    logs_.events.add({{"atMs", wallClockMs()}, {"what", "alarm list cleared"}});
     markChanged();
     applyAlarmsToStrip();
-    return Reply::ok({{"tick", ticks_}});
+    return Reply::ok({{"tick", ticks()}});
 }
 
 Reply Simulator::setOverride(std::int16_t group, std::int16_t kind, rt::AlarmCounts counts) {
     alarms_.setOverride(group, kind, counts);
     markChanged();
-    return Reply::ok({{"group", group}, {"kind", kind}, {"tick", ticks_}});
+    return Reply::ok({{"group", group}, {"kind", kind}, {"tick", ticks()}});
 }
 
 Reply Simulator::clearOverride(std::int16_t group, std::int16_t kind) {
@@ -361,7 +301,7 @@ Reply Simulator::clearOverride(std::int16_t group, std::int16_t kind) {
         return Reply::error(
             404, "there is no override of group " + std::to_string(group) + ", kind " + std::to_string(kind));
     markChanged();
-    return Reply::ok({{"group", group}, {"kind", kind}, {"tick", ticks_}});
+    return Reply::ok({{"group", group}, {"kind", kind}, {"tick", ticks()}});
 }
 
 Reply Simulator::setLanguage(const std::string& language) {
@@ -386,162 +326,37 @@ Reply Simulator::advanceClock(int seconds) {
         return Reply::error(409, "the clock runs in real time: start serve with --stepped-clock to step it");
     if (auto refused = refusedWhileModal()) return *refused;
     station_.loop.advance(std::int64_t{seconds} * 1000);
-    return Reply::ok({{"tick", ticks_}});
+    return Reply::ok({{"tick", ticks()}});
 }
 
 void Simulator::applyAlarmsToStrip() {
     if (!page_) return;
     ctl::AlarmInfo* info = childrenOf(*page_).alarmInfo;
     if (!info) return;
-    std::vector<ctl::AlarmLine> lines;
-    for (const Alarm& a : alarms_.alarms()) {
-        ctl::AlarmLine line;
-        line.symbol = a.symbol;
-        line.text = a.text;
-        if (line.text.empty()) {
-            std::string source = "Line";
-            if (a.group == AlarmGroup::Conveyor)
-                source = "Conveyors";
-            else if (a.group == AlarmGroup::Standstill)
-                source = "Manual standstill";
-            if (a.machine >= 1) {
-                const auto name =
-                    station_.runtime.value("parameter<.maschinenbez_" + std::to_string(a.machine) + ">");
-                const std::string machine = name && name->baseType() == vt::Bstr && !name->text().empty()
-                                                ? name->text()
-                                                : "machine " + std::to_string(a.machine);
-                source = a.group == AlarmGroup::Machine ? machine : source + ", " + machine;
-            }
-            line.text = source + ": " + severityName(a.severity);
-        }
-        // A symbol the page already handed back is kept; the strip asks only for new ones.
-        for (const ctl::AlarmLine& old : info->alarms()) {
-            if (old.symbol == line.symbol && old.picture) {
-                line.picture = old.picture;
-                break;
-            }
-        }
-        lines.push_back(std::move(line));
-    }
-    info->setAlarms(std::move(lines));
+    info->setAlarms(alarmLines(alarms_, station_.runtime, info->alarms()));
 }
 
 // --- pictures
 
 Reply Simulator::pictureNamed(const std::string& name) {
-    std::string path;
-    if (station_.runtime.mapPath(name, path).failed())
-        return Reply::error(403,
-                            "MapPath refuses '" + name + "': the name is empty or leaves the project folder");
-    Ref<os::Picture> picture;
-    const HResult hr = os::loadPicture(path, picture, os::screenMetrics().dotsPerInchX());
-    if (hr == hr::FileNotFound)
-        return Reply::error(404, "there is no picture '" + name + "' in the project folder");
-    if (hr.failed() || !picture) return Reply::error(422, "'" + name + "' is not a picture the loader reads");
-    return pngOf(*picture);
+    return projectPicture(station_.runtime, name);
 }
 
 Reply Simulator::heldPicture(std::uint32_t handle) {
-    os::Picture* picture = page_ ? pictureOf(*page_, handle) : nullptr;
-    if (!picture) return Reply::error(404, "the page holds no picture " + std::to_string(handle));
-    return pngOf(*picture);
+    return host::heldPicture(page_.get(), handle);
 }
 
-// --- the view and its snapshots
+// --- the view
 
 bool Simulator::arabicVariable() const {
     const auto v = station_.runtime.value(ArabicVariable);
     return v && v->baseType() == vt::Bool && v->boolValue() != 0;
 }
 
-void Simulator::log(std::deque<json>& entries, json entry) {
-    entries.push_back(std::move(entry));
-    while (entries.size() > LogLength) entries.pop_front();
-}
-
 json Simulator::view() const {
-    json v;
-    v["language"] = language_;
-    v["clock"] = station_.loop.clockMode() == fw::UiLoop::ClockMode::Manual ? "stepped" : "real";
-    v["languages"] = {"en", "de", "ar"};
-    v["texts"] = texts_.size();
-    v["page"] = page_ ? pageView(*page_, texts_, pageRightToLeft_) : json(nullptr);
-    v["pageError"] = pageError_.empty() ? json(nullptr) : json(pageError_);
-    const auto name = station_.runtime.value(PageNameVariable);
-    v["pageName"] = name && name->baseType() == vt::Bstr ? json(name->text()) : json(nullptr);
-    v["messageBox"] = openBoxes_.empty()
-                          ? json(nullptr)
-                          : json{{"id", openBoxes_.back().id}, {"text", openBoxes_.back().text}};
-
-    json variables = json::array();
-    for (const auto& [n, value] : station_.runtime.variables())
-        variables.push_back(
-            {{"name", n}, {"type", variableTypeName(value.type())}, {"value", variableValue(value)}});
-    v["variables"] = std::move(variables);
-
-    json alarms = json::array();
-    for (const Alarm& a : alarms_.alarms())
-        alarms.push_back({{"id", a.id},
-                          {"machine", a.machine},
-                          {"group", groupName(a.group)},
-                          {"severity", severityName(a.severity)},
-                          {"symbol", a.symbol},
-                          {"text", a.text},
-                          {"key", a.group == AlarmGroup::Machine ? keyOfMachine(a.machine) : 0}});
-    v["alarms"] = std::move(alarms);
-
-    auto pairs = AlarmList::countedPairs();
-    for (const auto& [key, counts] : alarms_.overrides())
-        if (std::find(pairs.begin(), pairs.end(), key) == pairs.end()) pairs.push_back(key);
-    json counts = json::array();
-    for (const auto& [group, kind] : pairs) {
-        const auto c = alarms_.counts(group, kind);
-        counts.push_back({{"group", group},
-                          {"kind", kind},
-                          {"first", c ? c->first : 0},
-                          {"second", c ? c->second : 0},
-                          {"valid", c ? c->valid : false},
-                          {"overridden", alarms_.overrides().count({group, kind}) != 0}});
-    }
-    v["counts"] = std::move(counts);
-
-    v["logs"] = {{"writes", arrayOf(writes_)},
-                 {"screens", arrayOf(screens_)},
-                 {"reports", arrayOf(reports_)},
-                 {"messageBoxes", arrayOf(boxes_)},
-                 {"events", arrayOf(events_)}};
-    return v;
-}
-
-void Simulator::markChanged() {
-    if (!changedAtMs_) changedAtMs_ = wallClockMs();
-    if (publishPosted_) return;
-    publishPosted_ = true;
-    std::weak_ptr<bool> alive = alive_;
-    station_.loop.post([this, alive] {
-        if (alive.expired()) return;
-        publishPosted_ = false;
-        publish();
-    });
-}
-
-void Simulator::publish() {
-    constexpr auto replace = json::error_handler_t::replace;
-    json v = view();
-    std::string text = v.dump(-1, ' ', false, replace);
-    Probe::instance().clearRecords();  // the listener has seen them; the records would only pile up
-    if (text == lastView_) {
-        changedAtMs_ = 0;
-        return;
-    }
-    lastView_ = std::move(text);
-    const std::int64_t now = wallClockMs();
-    v["sequence"] = ++sequence_;
-    v["changedAtMs"] = changedAtMs_ ? changedAtMs_ : now;
-    v["publishedAtMs"] = now;
-    v["tick"] = ticks_;
-    hub_.publishSnapshot(v.dump(-1, ' ', false, replace));
-    changedAtMs_ = 0;
+    return stationView({language_, station_.loop.clockMode() == fw::UiLoop::ClockMode::Manual, texts_,
+                        page_.get(), pageRightToLeft_, pageError_,
+                        openBoxes_.empty() ? nullptr : &openBoxes_.back(), station_.runtime, alarms_, logs_});
 }
 
 }  // namespace cab::host

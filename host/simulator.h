@@ -1,31 +1,30 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "host/activity_log.h"
 #include "host/alarm_list.h"
+#include "host/operator_input.h"
+#include "host/publisher.h"
 #include "host/snapshot_hub.h"
 #include "host/station.h"
+#include "host/station_view.h"
 #include "host/text_table.h"
 #include "host/ui_bridge.h"
 
 namespace cab::host {
 
-enum class HeaderEvent { EventsPresent, EventsGone, HighAlarm };
-
 // The simulator's side of one station and its page, driven from the browser: the page's life, the
-// operator's keys, the children's events, the process variables, the alarm list the runtime's alarm
+// operator's input, the children's events, the process variables, the alarm list the runtime's alarm
 // statistics answer from, the logs beside the page and the modal message boxes. Everything here runs
-// on the UI thread; after every change it hands a snapshot of the whole state to the hub.
+// on the UI thread; after every change the publisher hands a snapshot of the whole state to the hub.
 class Simulator {
   public:
-    static constexpr std::size_t LogLength = 100;
+    static constexpr std::size_t LogLength = ActivityLog::DefaultLength;
 
     Simulator(Station& station, UiBridge& bridge, SnapshotHub& hub, std::filesystem::path project,
               std::string language);
@@ -69,56 +68,41 @@ class Simulator {
     // The whole state as the browser shows it (without the times of the snapshot).
     [[nodiscard]] nlohmann::json view() const;
     // Hands a snapshot to the hub when the state differs from the last one handed over.
-    void publish();
+    void publish() { publisher_.publish(); }
 
-    [[nodiscard]] std::uint64_t ticks() const { return ticks_; }
+    [[nodiscard]] std::uint64_t ticks() const { return publisher_.ticks(); }
     // The number of the last snapshot handed to the hub.
-    [[nodiscard]] std::uint64_t sequence() const { return sequence_; }
+    [[nodiscard]] std::uint64_t sequence() const { return publisher_.sequence(); }
     [[nodiscard]] bool modal() const { return !openBoxes_.empty(); }
     [[nodiscard]] const Ref<fw::UserControl>& page() const { return page_; }
 
   private:
-    struct Box {
-        int id;
-        std::string text;
-    };
-
     void hookPage();
     void applyAlarmsToStrip();
     void showMessageBox(const std::string& text);
-    void markChanged();
-    void onTick();
+    void markChanged() { publisher_.markChanged(); }
     void onRuntimeChange();
-    void log(std::deque<nlohmann::json>& log, nlohmann::json entry);
+    // Why the page takes no input now (a message box is open, there is no page), or nothing.
     [[nodiscard]] std::optional<Reply> refusedWhileModal() const;
+    [[nodiscard]] std::optional<Reply> refusedInput() const;
     [[nodiscard]] bool arabicVariable() const;
 
     Station& station_;
     UiBridge& bridge_;
-    SnapshotHub& hub_;
     std::filesystem::path project_;
     std::string language_;
     TextTable texts_;
     AlarmList alarms_;
+    SimulatorLogs logs_;
+    Publisher publisher_;
+    OperatorInput input_;
     Ref<fw::UserControl> page_;
     std::string pageError_;
     bool pageRightToLeft_ = false;
-    std::vector<Box> openBoxes_;
+    std::vector<OpenMessageBox> openBoxes_;
     int nextBoxId_ = 1;
     bool shuttingDown_ = false;
-
-    std::deque<nlohmann::json> writes_, screens_, reports_, boxes_, events_;
     std::size_t screensSeen_ = 0;
-
-    std::uint64_t ticks_ = 0;
-    std::uint64_t sequence_ = 0;
-    std::int64_t changedAtMs_ = 0;
-    bool publishPosted_ = false;
-    std::string lastView_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// Milliseconds since the epoch, the clock the browser compares with.
-[[nodiscard]] std::int64_t wallClockMs();
 
 }  // namespace cab::host

@@ -29,7 +29,7 @@ HResult wire(Cabinet& page) {
     page.onLifecycle(Lifecycle::Show, [p] { p->UserControl_Show(); });
     page.onLifecycle(Lifecycle::Terminate, [p] { p->UserControl_Terminate(); });
 
-    HResult hr = page.connect(page::Fusszeile, {{page::fusszeile::TasteClick, [p](Arguments a) {
+    HResult hr = page.connect(page::Fusszeile, {{page::fusszeile::TasteClick, [p](const Arguments& a) {
                                                      if (a.indexCount() < 1) return;
                                                      std::int16_t local = 0;
                                                      p->Fußzeile_TasteClick(integerArg(a.index(0), local));
@@ -39,10 +39,11 @@ HResult wire(Cabinet& page) {
     hr = page.connect(
         page::Header,
         {
-            {page::header::EreignisVorhanden, [p](Arguments) { p->Header_EreignisVorhanden(); }},
-            {page::header::EreignisNichtVorhanden, [p](Arguments) { p->Header_EreignisNichtVorhanden(); }},
+            {page::header::EreignisVorhanden, [p](const Arguments&) { p->Header_EreignisVorhanden(); }},
+            {page::header::EreignisNichtVorhanden,
+             [p](const Arguments&) { p->Header_EreignisNichtVorhanden(); }},
             {page::header::Highalarm,
-             [p](Arguments a) {
+             [p](const Arguments& a) {
                  if (a.indexCount() < 2) return;
                  std::int16_t alarm = 0, machine = 0;
                  p->Header_Highalarm(integerArg(a.index(0), alarm), integerArg(a.index(1), machine));
@@ -50,33 +51,34 @@ HResult wire(Cabinet& page) {
         });
     if (hr.failed()) return hr;
 
-    hr =
-        page.connect(page::VWAlarmInfo,
-                     {
-                         {page::alarminfo::GetParentInfo,
-                          [p](Arguments a) {
-                              if (a.indexCount() < 2) return;
-                              Variant& window = a.index(0);
-                              Variant& name = a.index(1);
-                              std::int32_t windowLocal = 0;
-                              std::string nameLocal;
-                              std::int32_t& w = window.i4Ref() ? *window.i4Ref() : windowLocal;
-                              std::string& n = name.textRef() ? *name.textRef() : nameLocal;
-                              p->VWAlarmInfo_GetParentInfo(w, n);
-                          }},
-                         {page::alarminfo::GetAlarmSymbol,
-                          [p](Arguments a) {
-                              if (a.indexCount() < 2) return;
-                              Variant& symbol = a.index(1);
-                              Ref<Dispatch> local;
-                              Ref<Dispatch>& out = symbol.dispatchRef() ? *symbol.dispatchRef() : local;
-                              p->VWAlarmInfo_GetAlarmSymbol(asText(a.index(0)), out);
-                          }},
-                         {page::alarminfo::EndOfTestMode, [p](Arguments) { p->VWAlarmInfo_EndOfTestMode(); }},
-                     });
+    hr = page.connect(
+        page::VWAlarmInfo,
+        {
+            {page::alarminfo::GetParentInfo,
+             [p](const Arguments& a) {
+                 if (a.indexCount() < 2) return;
+                 Variant& window = a.index(0);
+                 Variant& name = a.index(1);
+                 std::int32_t windowLocal = 0;
+                 std::string nameLocal;
+                 std::int32_t& w = window.i4Ref() ? *window.i4Ref() : windowLocal;
+                 std::string& n = name.textRef() ? *name.textRef() : nameLocal;
+                 p->VWAlarmInfo_GetParentInfo(w, n);
+             }},
+            {page::alarminfo::GetAlarmSymbol,
+             [p](const Arguments& a) {
+                 if (a.indexCount() < 2) return;
+                 Variant& symbol = a.index(1);
+                 Ref<Dispatch> local;
+                 Ref<Dispatch>& out = symbol.dispatchRef() ? *symbol.dispatchRef() : local;
+                 p->VWAlarmInfo_GetAlarmSymbol(asText(a.index(0)), out);
+             }},
+            {page::alarminfo::EndOfTestMode, [p](const Arguments&) { p->VWAlarmInfo_EndOfTestMode(); }},
+        });
     if (hr.failed()) return hr;
 
-    return page.connect(page::Timer, {{page::timer::TimerEvent, [p](Arguments) { p->Timer_Timer(); }}});
+    return page.connect(page::Timer,
+                        {{page::timer::TimerEvent, [p](const Arguments&) { p->Timer_Timer(); }}});
 }
 
 }  // namespace

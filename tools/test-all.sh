@@ -25,8 +25,9 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 echo "== the installed program: the .deb and cmake --install, with no build folder"
 bash tools/package-test.sh
 
-echo "== clang-tidy on the page's own code"
-run-clang-tidy-14 -p build -quiet '^(?!.*/tests/)(?!.*/bench/).*/(control|services|packaging)/[^/]*\.cpp$' \
+echo "== clang-tidy on the page, the platform and the host"
+run-clang-tidy-14 -j "$jobs" -p build -quiet \
+  '^(?!.*/tests/)(?!.*/bench/)(?!.*/fuzz/).*/(control|services|packaging|platform|host)/.*\.cpp$' \
   >"$scratch/tidy.log" 2>&1 || { cat "$scratch/tidy.log"; exit 1; }
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"

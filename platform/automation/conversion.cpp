@@ -264,12 +264,12 @@ std::string significantDigits(std::string_view scientific, int precision) {
         if (magnitude < 10) out += '0';
         out += std::to_string(magnitude);
     } else if (exponent < 0) {
-        out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        out += "0." + std::string(static_cast<std::size_t>(-exponent) - 1, '0') + digits;
     } else if (count <= exponent + 1) {
-        out += digits + std::string(static_cast<std::size_t>(exponent + 1 - count), '0');
+        out += digits + std::string(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0');
     } else {
-        out += digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
-               digits.substr(static_cast<std::size_t>(exponent + 1));
+        out += digits.substr(0, static_cast<std::size_t>(exponent) + 1) + "." +
+               digits.substr(static_cast<std::size_t>(exponent) + 1);
     }
     return out;
 }

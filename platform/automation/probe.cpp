@@ -16,18 +16,12 @@ std::string CallRecord::toString() const {
     return s;
 }
 
-Probe& Probe::ownInstance() {
-    static Probe probe;
-    return probe;
-}
+Probe Probe::probe_;
+Probe* Probe::shared_ = Probe::linked();
 
-Probe& Probe::instance() {
-    static Probe* const shared = [] {
-        if (auto station = reinterpret_cast<StationProbeFn>(stationExport(StationProbeExport)))
-            return station();
-        return &ownInstance();
-    }();
-    return *shared;
+Probe* Probe::linked() {
+    if (auto station = reinterpret_cast<StationProbeFn>(stationExport(StationProbeExport))) return station();
+    return &probe_;
 }
 
 RecordedArg recordArg(const Variant& v) {
@@ -38,14 +32,25 @@ void Probe::setRecording(bool on) {
     recording_ = on;
 }
 
-void Probe::record(CallRecord r) {
-    std::function<void(const CallRecord&)> listener;
+void Probe::record(const CallRecord& r) {
+    std::shared_ptr<const std::function<void(const CallRecord&)>> listener;
     {
         std::lock_guard lock(mutex_);
-        records_.push_back(r);
+        if (records_.size() < keptRecords_) records_.push_back(r);
         listener = listener_;
     }
-    if (listener) listener(r);
+    if (listener) (*listener)(r);
+}
+
+void Probe::setKeptRecords(std::size_t most) {
+    std::lock_guard lock(mutex_);
+    keptRecords_ = most;
+    if (records_.size() > most) records_.resize(most);
+}
+
+std::size_t Probe::keptRecords() const {
+    std::lock_guard lock(mutex_);
+    return keptRecords_;
 }
 
 std::vector<CallRecord> Probe::records() const {
@@ -64,8 +69,11 @@ void Probe::clearRecords() {
 }
 
 void Probe::setListener(std::function<void(const CallRecord&)> listener) {
+    auto shared = listener
+                      ? std::make_shared<const std::function<void(const CallRecord&)>>(std::move(listener))
+                      : nullptr;
     std::lock_guard lock(mutex_);
-    listener_ = std::move(listener);
+    listener_ = std::move(shared);
 }
 
 void Probe::failCall(FaultRule rule) {
@@ -81,7 +89,7 @@ void Probe::clearFaults() {
 }
 
 std::optional<std::int32_t> Probe::injectedFailure(std::string_view component, std::string_view member,
-                                                   std::span<const Variant> naturalArgs) {
+                                                   const Variant* firstArgument) {
     if (!armed_) return std::nullopt;
     std::lock_guard lock(mutex_);
     for (FaultRule& rule : rules_) {
@@ -91,9 +99,9 @@ std::optional<std::int32_t> Probe::injectedFailure(std::string_view component, s
             call[component.size()] != '.' || !call.ends_with(member))
             continue;
         if (rule.firstArg) {
-            if (naturalArgs.empty()) continue;
-            const Variant& first = naturalArgs.front();
-            const std::string value = first.baseType() == vt::Bstr ? first.text() : first.describe();
+            if (!firstArgument) continue;
+            const std::string value =
+                firstArgument->baseType() == vt::Bstr ? firstArgument->text() : firstArgument->describe();
             if (value != *rule.firstArg) continue;
         }
         if (rule.times > 0) --rule.times;
@@ -106,9 +114,68 @@ void Probe::reset() {
     std::lock_guard lock(mutex_);
     recording_ = false;
     armed_ = false;
+    keptRecords_ = DefaultKeptRecords;
     records_.clear();
     rules_.clear();
     listener_ = nullptr;
+}
+
+namespace {
+
+// The records being made on this thread, innermost last; each kept for reuse by the next call at its
+// depth, so their strings keep their storage.
+struct Slots {
+    std::vector<std::unique_ptr<CallRecord>> records;
+    std::size_t depth = 0;
+};
+
+Slots& slots() {
+    thread_local Slots s;
+    return s;
+}
+
+CallRecord& openSlot() {
+    Slots& s = slots();
+    if (s.depth == s.records.size()) s.records.push_back(std::make_unique<CallRecord>());
+    return *s.records[s.depth++];
+}
+
+}  // namespace
+
+RecordSlot::RecordSlot(std::string_view component, std::string_view member, std::string_view kind)
+    : record_(openSlot()) {
+    record_.component.assign(component);
+    record_.member.assign(member);
+    record_.kind.assign(kind);
+    record_.result.reset();
+    record_.failure = 0;
+    record_.args.clear();
+}
+
+RecordSlot::~RecordSlot() {
+    --slots().depth;
+}
+
+RecordedArg& RecordSlot::nextArgument(VarType type) {
+    RecordedArg& a = record_.args.emplace_back();
+    a.type = type;
+    return a;
+}
+
+void RecordSlot::argument(const Variant& v) {
+    v.describeTo(nextArgument(v.type()).value);
+}
+
+void RecordSlot::textArgument(std::string_view text) {
+    std::string& value = nextArgument(vt::Bstr).value;
+    value = '"';
+    value += text;
+    value += '"';
+}
+
+void RecordSlot::result(const Variant& v) {
+    record_.result.emplace(RecordedArg{v.type(), {}});
+    v.describeTo(record_.result->value);
 }
 
 HResult injectedResult(std::int32_t number) {

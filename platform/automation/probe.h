@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -48,14 +49,20 @@ struct FaultRule {
 // every test; when nothing is recorded or armed, each hook costs one test of a flag.
 class Probe {
   public:
-    // Out of line, so that libraries loaded later (the page's) share the platform's one probe.
-    static Probe& instance();
+    // The station's when this library's program is one (platform/automation/station_link.h), else
+    // the platform's own; inline: every recorded call asks for it.
+    static Probe& instance() { return *shared_; }
     // This library's own, whatever the station shares (what a station's program exports).
-    static Probe& ownInstance();
+    static Probe& ownInstance() { return probe_; }
 
     void setRecording(bool on);
     [[nodiscard]] bool recording() const { return recording_; }
-    void record(CallRecord record);
+    // Hands the record to the listener and keeps a copy, while fewer than keptRecords() are kept.
+    void record(const CallRecord& record);
+    // How many records are kept for records(); a host that only listens keeps none.
+    static constexpr std::size_t DefaultKeptRecords = 100000;
+    void setKeptRecords(std::size_t most);
+    [[nodiscard]] std::size_t keptRecords() const;
     [[nodiscard]] std::vector<CallRecord> records() const;
     std::vector<CallRecord> takeRecords();
     void clearRecords();
@@ -65,10 +72,11 @@ class Probe {
 
     void failCall(FaultRule rule);
     void clearFaults();
+    [[nodiscard]] bool armed() const { return armed_; }
     // The failure number to inject into this call, if a rule matches (and counts it down).
     [[nodiscard]] std::optional<std::int32_t> injectedFailure(std::string_view component,
                                                               std::string_view member,
-                                                              std::span<const Variant> naturalArgs = {});
+                                                              const Variant* firstArgument = nullptr);
 
     // Everything off and empty, as at start.
     void reset();
@@ -76,12 +84,43 @@ class Probe {
     [[nodiscard]] bool active() const { return recording_ || armed_; }
 
   private:
+    static Probe* linked();
+
+    static Probe probe_;
+    static Probe* shared_;
+
     bool recording_ = false;
     bool armed_ = false;
+    std::size_t keptRecords_ = DefaultKeptRecords;
     mutable std::mutex mutex_;
     std::vector<CallRecord> records_;
     std::vector<FaultRule> rules_;
-    std::function<void(const CallRecord&)> listener_;
+    std::shared_ptr<const std::function<void(const CallRecord&)>> listener_;
+};
+
+// The record of one call while it is made, in storage its thread reuses: once warm, recording a call
+// allocates nothing but texts longer than a string holds in place. Slots nest as calls do (a call
+// inside a call gets its own). Open one only while the probe records.
+class RecordSlot {
+  public:
+    RecordSlot(std::string_view component, std::string_view member, std::string_view kind);
+    ~RecordSlot();
+    RecordSlot(const RecordSlot&) = delete;
+    RecordSlot& operator=(const RecordSlot&) = delete;
+
+    // The next argument, first to last, with its type flag as passed.
+    void argument(const Variant& v);
+    // A text argument passed as a BSTR, described without making a variant of it.
+    void textArgument(std::string_view text);
+    void result(const Variant& v);
+    void failure(std::int32_t number) { record_.failure = number; }
+    // Hands the record to the probe.
+    void submit() { Probe::instance().record(record_); }
+
+  private:
+    RecordedArg& nextArgument(VarType type);
+
+    CallRecord& record_;
 };
 
 // The HRESULT a component returns for an injected failure number: negative numbers are HRESULTs

@@ -1,6 +1,6 @@
 #include "platform/automation/table_dispatch.h"
 
-#include <vector>
+#include <optional>
 
 #include "platform/automation/failure.h"
 #include "platform/automation/late_binding.h"
@@ -18,13 +18,13 @@ T converted(Converted<T> c) {
 
 }  // namespace
 
-std::int16_t Arguments::integer(const Variant& v) const {
+std::int16_t Arguments::convertedInteger(const Variant& v) {
     return converted(toInteger(v));
 }
-std::int32_t Arguments::longValue(const Variant& v) const {
+std::int32_t Arguments::convertedLong(const Variant& v) {
     return converted(toLong(v));
 }
-bool Arguments::boolean(const Variant& v) const {
+bool Arguments::convertedBoolean(const Variant& v) {
     return converted(toBoolean(v));
 }
 double Arguments::number(const Variant& v) const {
@@ -66,40 +66,41 @@ HResult TableDispatch::invoke(DispId id, InvokeKind kind, std::span<Variant> arg
     if (args.size() != expected) return hr::BadParamCount;
 
     Probe& probe = Probe::instance();
-    const bool watched = probe.active();
-    std::vector<Variant> natural;
-    if (watched) natural.assign(args.rbegin(), args.rend());
+    if (!probe.active()) [[likely]]
+        return run(*member, kind, args, result, excep);
 
-    HResult outcome = hr::Ok;
-    std::optional<std::int32_t> injected;
-    if (watched) injected = probe.injectedFailure(instanceName_, member->name, natural);
-    if (injected) {
-        outcome = injectedResult(*injected);
-    } else {
-        try {
-            invokeMember(*member, kind, Arguments(args, kind == InvokeKind::PropertyPut), result);
-        } catch (const DispatchError& e) {
-            outcome = e.hr;
-            if (excep && !e.description.empty()) {
-                outcome = hr::Exception;
-                excep->code = carriesError(e.hr) ? (e.hr.code & 0xFFFF) : e.hr.code;
-                excep->description = e.description;
-                excep->source = source_;
-            }
-        }
+    // Watched: the arguments are recorded as they came, before the member may answer into them.
+    std::optional<RecordSlot> slot;
+    if (probe.recording()) {
+        slot.emplace(instanceName_, member->name, invokeKindName(kind));
+        for (auto it = args.rbegin(); it != args.rend(); ++it) slot->argument(*it);
     }
-
-    if (watched && probe.recording()) {
-        CallRecord r;
-        r.component = instanceName_;
-        r.member = std::string(member->name);
-        r.kind = std::string(invokeKindName(kind));
-        for (const Variant& a : natural) r.args.push_back(recordArg(a));
-        if (result && outcome.ok() && kind != InvokeKind::PropertyPut) r.result = recordArg(*result);
-        if (outcome.failed()) r.failure = failureOf(outcome, excep, member->name).number;
-        probe.record(std::move(r));
+    HResult outcome = hr::Ok;
+    if (auto injected =
+            probe.injectedFailure(instanceName_, member->name, args.empty() ? nullptr : &args.back()))
+        outcome = injectedResult(*injected);
+    else
+        outcome = run(*member, kind, args, result, excep);
+    if (slot) {
+        if (result && outcome.ok() && kind != InvokeKind::PropertyPut) slot->result(*result);
+        if (outcome.failed()) slot->failure(failureOf(outcome, excep, member->name).number);
+        slot->submit();
     }
     return outcome;
+}
+
+HResult TableDispatch::run(const MemberInfo& member, InvokeKind kind, std::span<Variant> args,
+                           Variant* result, ExcepInfo* excep) {
+    try {
+        invokeMember(member, kind, Arguments(args, kind == InvokeKind::PropertyPut), result);
+    } catch (const DispatchError& e) {
+        if (!excep || e.description.empty()) return e.hr;
+        excep->code = carriesError(e.hr) ? (e.hr.code & 0xFFFF) : e.hr.code;
+        excep->description = e.description;
+        excep->source = source_;
+        return hr::Exception;
+    }
+    return hr::Ok;
 }
 
 }  // namespace cab

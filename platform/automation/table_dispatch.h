@@ -44,14 +44,24 @@ class Arguments {
     [[nodiscard]] Variant& value() const { return wire_[0]; }
 
     // Coerced reads; a value that does not convert fails the call with DISP_E_TYPEMISMATCH or
-    // DISP_E_OVERFLOW, as a component's parameter check does.
-    [[nodiscard]] std::int16_t integer(const Variant& v) const;
-    [[nodiscard]] std::int32_t longValue(const Variant& v) const;
-    [[nodiscard]] bool boolean(const Variant& v) const;
+    // DISP_E_OVERFLOW, as a component's parameter check does. One of the wanted type is taken as it is.
+    [[nodiscard]] std::int16_t integer(const Variant& v) const {
+        return v.baseType() == vt::I2 ? v.i2() : convertedInteger(v);
+    }
+    [[nodiscard]] std::int32_t longValue(const Variant& v) const {
+        return v.baseType() == vt::I4 ? v.i4() : convertedLong(v);
+    }
+    [[nodiscard]] bool boolean(const Variant& v) const {
+        return v.baseType() == vt::Bool ? v.boolValue() != 0 : convertedBoolean(v);
+    }
     [[nodiscard]] double number(const Variant& v) const;
     [[nodiscard]] std::string text(const Variant& v) const;
 
   private:
+    [[nodiscard]] static std::int16_t convertedInteger(const Variant& v);
+    [[nodiscard]] static std::int32_t convertedLong(const Variant& v);
+    [[nodiscard]] static bool convertedBoolean(const Variant& v);
+
     std::span<Variant> wire_;
     bool put_;
 };
@@ -72,11 +82,16 @@ class TableDispatch : public Dispatch {
     TableDispatch(std::string instanceName, std::string source, std::span<const MemberInfo> members);
 
     // Runs one member; throws DispatchError to fail.
-    virtual void invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) = 0;
+    virtual void invokeMember(const MemberInfo& member, InvokeKind kind, const Arguments& args,
+                              Variant* result) = 0;
 
     [[nodiscard]] const MemberInfo* findMember(DispId id) const;
 
   private:
+    // Runs the member and turns a DispatchError it throws into the invoke's result.
+    HResult run(const MemberInfo& member, InvokeKind kind, std::span<Variant> args, Variant* result,
+                ExcepInfo* excep);
+
     std::string instanceName_;
     std::string source_;
     std::span<const MemberInfo> members_;

@@ -62,7 +62,7 @@ class Ref {
     }
 
     Ref& operator=(const Ref& o) {
-        Ref(o).swap(*this);
+        if (this != &o) Ref(o).swap(*this);
         return *this;
     }
     Ref& operator=(Ref&& o) noexcept {

@@ -1,6 +1,7 @@
 #include "platform/automation/variant.h"
 
 #include <cassert>
+#include <charconv>
 #include <cstdio>
 #include <utility>
 
@@ -78,30 +79,6 @@ Variant Variant::dispatch(Ref<Dispatch> x) {
     return v;
 }
 
-std::int16_t Variant::i2() const {
-    assert(baseType() == vt::I2);
-    return isByRef() ? *u_.pi2 : u_.i2;
-}
-std::int32_t Variant::i4() const {
-    assert(baseType() == vt::I4);
-    return isByRef() ? *u_.pi4 : u_.i4;
-}
-float Variant::r4() const {
-    assert(baseType() == vt::R4);
-    return isByRef() ? *u_.pr4 : u_.r4;
-}
-double Variant::r8() const {
-    assert(baseType() == vt::R8);
-    return isByRef() ? *u_.pr8 : u_.r8;
-}
-VariantBool Variant::boolValue() const {
-    assert(baseType() == vt::Bool);
-    return isByRef() ? *u_.pbool : u_.b;
-}
-std::uint8_t Variant::ui1() const {
-    assert(baseType() == vt::UI1);
-    return isByRef() ? *u_.pui1 : u_.ui1;
-}
 const std::string& Variant::text() const {
     assert(baseType() == vt::Bstr);
     return isByRef() ? *u_.pstr : *u_.str;
@@ -127,7 +104,7 @@ Variant Variant::dereferenced() const {
         case vt::Bool: {
             Variant v;
             v.type_ = vt::Bool;
-            v.u_.b = *u_.pbool;
+            v.u_.bits = static_cast<std::uint16_t>(*u_.pbool);
             return v;
         }
         case vt::UI1:
@@ -140,34 +117,51 @@ Variant Variant::dereferenced() const {
 }
 
 std::string Variant::describe() const {
+    std::string out;
+    describeTo(out);
+    return out;
+}
+
+void Variant::describeTo(std::string& out) const {
     char buf[64];
+    const auto whole = [&](auto n) { out.assign(buf, std::to_chars(buf, buf + sizeof buf, n).ptr); };
     switch (baseType()) {
         case vt::Empty:
-            return "empty";
+            out = "empty";
+            return;
         case vt::Null:
-            return "null";
+            out = "null";
+            return;
         case vt::I2:
-            return std::to_string(i2());
+            return whole(i2());
         case vt::I4:
-            return std::to_string(i4());
+            return whole(i4());
+        case vt::UI1:
+            return whole(static_cast<unsigned>(ui1()));
         case vt::R4:
             std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(r4()));
-            return buf;
+            out = buf;
+            return;
         case vt::R8:
             std::snprintf(buf, sizeof buf, "%.17g", r8());
-            return buf;
+            out = buf;
+            return;
         case vt::Bool:
-            return boolValue() ? "true" : "false";
-        case vt::UI1:
-            return std::to_string(ui1());
+            out = boolValue() ? "true" : "false";
+            return;
         case vt::Bstr:
-            return "\"" + text() + "\"";
+            out = '"';
+            out += text();
+            out += '"';
+            return;
         case vt::Dispatch: {
             Dispatch* d = dispatch();
-            return d ? "object:" + d->typeName() : "nothing";
+            out = d ? "object:" + d->typeName() : "nothing";
+            return;
         }
         default:
-            return "?";
+            out = "?";
+            return;
     }
 }
 

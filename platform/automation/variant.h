@@ -1,5 +1,7 @@
 #pragma once
 
+#include <bit>
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,22 +46,22 @@ class Variant {
 
     static Variant null() { return of(vt::Null); }
     static Variant i2(std::int16_t v) {
-        return of(vt::I2, [&](auto& u) { u.i2 = v; });
+        return of(vt::I2, [&](auto& u) { u.bits = static_cast<std::uint16_t>(v); });
     }
     static Variant i4(std::int32_t v) {
-        return of(vt::I4, [&](auto& u) { u.i4 = v; });
+        return of(vt::I4, [&](auto& u) { u.bits = static_cast<std::uint32_t>(v); });
     }
     static Variant r4(float v) {
-        return of(vt::R4, [&](auto& u) { u.r4 = v; });
+        return of(vt::R4, [&](auto& u) { u.bits = std::bit_cast<std::uint32_t>(v); });
     }
     static Variant r8(double v) {
-        return of(vt::R8, [&](auto& u) { u.r8 = v; });
+        return of(vt::R8, [&](auto& u) { u.bits = std::bit_cast<std::uint64_t>(v); });
     }
     static Variant boolean(bool v) {
-        return of(vt::Bool, [&](auto& u) { u.b = toVariantBool(v); });
+        return of(vt::Bool, [&](auto& u) { u.bits = static_cast<std::uint16_t>(toVariantBool(v)); });
     }
     static Variant ui1(std::uint8_t v) {
-        return of(vt::UI1, [&](auto& u) { u.ui1 = v; });
+        return of(vt::UI1, [&](auto& u) { u.bits = v; });
     }
     static Variant text(std::string v);
     static Variant dispatch(Ref<Dispatch> v);
@@ -97,12 +99,30 @@ class Variant {
 
     // Exact-type reads (through a reference where there is one). Calling the wrong one is a
     // programming error; use the conversions for values of unknown type.
-    [[nodiscard]] std::int16_t i2() const;
-    [[nodiscard]] std::int32_t i4() const;
-    [[nodiscard]] float r4() const;
-    [[nodiscard]] double r8() const;
-    [[nodiscard]] VariantBool boolValue() const;
-    [[nodiscard]] std::uint8_t ui1() const;
+    [[nodiscard]] std::int16_t i2() const {
+        assert(baseType() == vt::I2);
+        return isByRef() ? *u_.pi2 : static_cast<std::int16_t>(static_cast<std::uint16_t>(u_.bits));
+    }
+    [[nodiscard]] std::int32_t i4() const {
+        assert(baseType() == vt::I4);
+        return isByRef() ? *u_.pi4 : static_cast<std::int32_t>(static_cast<std::uint32_t>(u_.bits));
+    }
+    [[nodiscard]] float r4() const {
+        assert(baseType() == vt::R4);
+        return isByRef() ? *u_.pr4 : std::bit_cast<float>(static_cast<std::uint32_t>(u_.bits));
+    }
+    [[nodiscard]] double r8() const {
+        assert(baseType() == vt::R8);
+        return isByRef() ? *u_.pr8 : std::bit_cast<double>(u_.bits);
+    }
+    [[nodiscard]] VariantBool boolValue() const {
+        assert(baseType() == vt::Bool);
+        return isByRef() ? *u_.pbool : static_cast<VariantBool>(static_cast<std::uint16_t>(u_.bits));
+    }
+    [[nodiscard]] std::uint8_t ui1() const {
+        assert(baseType() == vt::UI1);
+        return isByRef() ? *u_.pui1 : static_cast<std::uint8_t>(u_.bits);
+    }
     [[nodiscard]] const std::string& text() const;
     [[nodiscard]] Dispatch* dispatch() const;
 
@@ -125,6 +145,8 @@ class Variant {
 
     // Value as text for traces: 1104, -1, "Machine1", null, empty, object:Font.
     [[nodiscard]] std::string describe() const;
+    // The same text written over `out`, whose storage is reused.
+    void describeTo(std::string& out) const;
 
     // Same type flag and same value (by-reference variants compare their referenced values).
     friend bool operator==(const Variant& a, const Variant& b);
@@ -151,13 +173,11 @@ class Variant {
     }
 
     VarType type_ = vt::Empty;
+    // A scalar lies in `bits`, widened to the whole word, so that a variant is written and copied one
+    // word at a time: a narrow store read back as a whole word stalls the processor, and variants are
+    // made and copied at every call of the status poll.
     union {
-        std::int16_t i2;
-        std::int32_t i4;
-        float r4;
-        double r8;
-        VariantBool b;
-        std::uint8_t ui1;
+        std::uint64_t bits;
         std::int16_t* pi2;
         std::int32_t* pi4;
         float* pr4;

@@ -29,7 +29,8 @@ HResult AlarmInfo::loadStream(std::span<const std::uint8_t> stream) {
     return hr::Ok;
 }
 
-void AlarmInfo::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) {
+void AlarmInfo::invokeMember(const MemberInfo& member, InvokeKind kind, const Arguments& args,
+                             Variant* result) {
     if (invokePlacement(member, kind, args, result)) return;
     switch (member.id) {
         case alarminfo::TestMode:

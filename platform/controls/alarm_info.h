@@ -49,7 +49,8 @@ class AlarmInfo final : public HostedChild, public fw::StreamedControl {
     void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
 
   private:
-    void invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) override;
+    void invokeMember(const MemberInfo& member, InvokeKind kind, const Arguments& args,
+                      Variant* result) override;
     void fetchSymbols();
     void changed() const {
         if (changed_) changed_();

@@ -45,7 +45,8 @@ void Caption::restore(const fw::StoredSetting& s) {
     if (s.name == "Alignment") alignment_ = toInteger(s.value).value;
 }
 
-void Caption::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) {
+void Caption::invokeMember(const MemberInfo& member, InvokeKind kind, const Arguments& args,
+                           Variant* result) {
     if (invokePlacement(member, kind, args, result)) return;
     const bool put = kind == InvokeKind::PropertyPut;
     switch (member.id) {

@@ -31,7 +31,8 @@ class Caption final : public HostedChild, public fw::StreamedControl {
     [[nodiscard]] const std::string& textKey() const { return textKey_; }
 
   private:
-    void invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) override;
+    void invokeMember(const MemberInfo& member, InvokeKind kind, const Arguments& args,
+                      Variant* result) override;
     void restore(const fw::StoredSetting& setting) override;
 
     std::int32_t background_ = 0;

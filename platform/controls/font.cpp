@@ -14,7 +14,7 @@ constexpr MemberInfo members[] = {
 Font::Font(std::string n, double s, bool b)
     : TableDispatch("Font", "Font", members), name(std::move(n)), size(s), bold(b) {}
 
-void Font::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) {
+void Font::invokeMember(const MemberInfo& member, InvokeKind kind, const Arguments& args, Variant* result) {
     const bool put = kind == InvokeKind::PropertyPut;
     switch (member.id) {
         case NameId:

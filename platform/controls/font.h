@@ -20,7 +20,8 @@ class Font final : public TableDispatch {
     std::int16_t charset = 0;
 
   private:
-    void invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) override;
+    void invokeMember(const MemberInfo& member, InvokeKind kind, const Arguments& args,
+                      Variant* result) override;
 };
 
 }  // namespace cab::ctl

@@ -18,16 +18,16 @@ constexpr MemberInfo members[] = {
 
 Footer::Footer() : HostedChild("Fußzeile", members) {}
 
-int Footer::keyIndex(Arguments& args) const {
+int Footer::keyIndex(const Arguments& args) const {
     const Variant& index = args.index(0);
     const VarType base = index.baseType();
     if (base != vt::UI1 && base != vt::I2) throw DispatchError{hr::TypeMismatch, {}};
-    const int k = args.integer(index);
+    const int k = base == vt::UI1 ? index.ui1() : index.i2();
     if (k < 1 || k > KeyCount) failWith(err::SubscriptOutOfRange);
     return k;
 }
 
-void Footer::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) {
+void Footer::invokeMember(const MemberInfo& member, InvokeKind kind, const Arguments& args, Variant* result) {
     if (invokePlacement(member, kind, args, result)) return;
     const int k = keyIndex(args);
     FooterKey& key = keys_[static_cast<std::size_t>(k - 1)];

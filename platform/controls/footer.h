@@ -43,8 +43,9 @@ class Footer final : public HostedChild {
     void setChangeListener(std::function<void(int key)> listener) { changed_ = std::move(listener); }
 
   private:
-    void invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) override;
-    int keyIndex(Arguments& args) const;
+    void invokeMember(const MemberInfo& member, InvokeKind kind, const Arguments& args,
+                      Variant* result) override;
+    int keyIndex(const Arguments& args) const;
 
     std::array<FooterKey, KeyCount> keys_{};
     std::function<void(int)> changed_;

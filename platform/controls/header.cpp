@@ -12,7 +12,7 @@ constexpr MemberInfo members[] = {
 
 Header::Header() : HostedChild("Header", members) {}
 
-void Header::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) {
+void Header::invokeMember(const MemberInfo& member, InvokeKind kind, const Arguments& args, Variant* result) {
     if (invokePlacement(member, kind, args, result)) return;
     if (kind == InvokeKind::PropertyGet) return void(*result = Variant::boolean(testIndication_));
     testIndication_ = args.boolean(args.value());

@@ -27,7 +27,8 @@ class Header final : public HostedChild {
     void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
 
   private:
-    void invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) override;
+    void invokeMember(const MemberInfo& member, InvokeKind kind, const Arguments& args,
+                      Variant* result) override;
 
     bool testIndication_ = false;
     bool eventsPresent_ = false;

@@ -5,7 +5,7 @@
 
 namespace cab::ctl {
 
-HostedChild::HostedChild(std::string typeName, std::span<const MemberInfo> members)
+HostedChild::HostedChild(const std::string& typeName, std::span<const MemberInfo> members)
     : TableDispatch(typeName, typeName, members), font_(makeRef<Font>("MS Sans Serif", 8.25, false)) {}
 
 void* HostedChild::queryInterface(const Guid& iid) {
@@ -29,7 +29,7 @@ void HostedChild::restore(const fw::StoredSetting& s) {
     if (s.name == "FontCharset") font_->charset = toInteger(s.value).value;
 }
 
-bool HostedChild::invokePlacement(const MemberInfo& member, InvokeKind kind, Arguments& args,
+bool HostedChild::invokePlacement(const MemberInfo& member, InvokeKind kind, const Arguments& args,
                                   Variant* result) {
     float* field = nullptr;
     switch (member.id) {

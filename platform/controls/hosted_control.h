@@ -43,10 +43,10 @@ class HostedChild : public TableDispatch, public fw::EventSource, public fw::Sit
     [[nodiscard]] const std::vector<std::uint8_t>& storedStream() const { return stream_; }
 
   protected:
-    HostedChild(std::string typeName, std::span<const MemberInfo> members);
+    HostedChild(const std::string& typeName, std::span<const MemberInfo> members);
 
     // Answers the placement and font members; false for any other member.
-    bool invokePlacement(const MemberInfo& member, InvokeKind kind, Arguments& args, Variant* result);
+    bool invokePlacement(const MemberInfo& member, InvokeKind kind, const Arguments& args, Variant* result);
     // A stored setting this control knows; the base handles the font's.
     virtual void restore(const fw::StoredSetting& setting);
 

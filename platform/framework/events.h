@@ -53,7 +53,7 @@ class EventConnections {
 // boundary where the event enters the page, so nothing reaches the control that raised it.
 class EventSink final : public Dispatch {
   public:
-    using Handler = std::function<void(Arguments)>;
+    using Handler = std::function<void(const Arguments&)>;
 
     EventSink(std::string sourceName, std::vector<std::pair<DispId, Handler>> handlers);
 

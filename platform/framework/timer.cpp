@@ -54,7 +54,7 @@ void Timer::reschedule() {
     }
 }
 
-void Timer::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) {
+void Timer::invokeMember(const MemberInfo& member, InvokeKind kind, const Arguments& args, Variant* result) {
     const bool put = kind == InvokeKind::PropertyPut;
     switch (member.id) {
         case timer::Enabled:

@@ -30,7 +30,8 @@ class Timer final : public TableDispatch, public EventSource, public SitedContro
     void setInterval(std::int32_t ms);
 
   private:
-    void invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) override;
+    void invokeMember(const MemberInfo& member, InvokeKind kind, const Arguments& args,
+                      Variant* result) override;
     void reschedule();
 
     bool enabled_ = true;

@@ -20,10 +20,7 @@ std::int64_t steadyMs() {
 UiLoop::UiLoop(ClockMode mode)
     : mode_(mode), realStart_(steadyMs()), system_(mode == ClockMode::Real ? makeSystem(*this) : nullptr) {}
 
-// A post from another thread that is still waking the loop finishes before the loop goes.
-UiLoop::~UiLoop() {
-    const std::lock_guard lock(mutex_);
-}
+UiLoop::~UiLoop() = default;
 
 UiLoop::TickHold::TickHold(UiLoop& loop) : loop_(loop) {
     ++loop_.holds_;
@@ -95,9 +92,9 @@ bool UiLoop::timerRunning(int id) const {
 }
 
 void UiLoop::post(std::function<void()> work) {
-    // Woken under the lock: once it is free, the loop's thread may run the work, end and destroy the
-    // loop, so nothing of the loop may be touched after it.
-    const std::lock_guard lock(mutex_);
+    // Woken under the lock: the loop cannot run this work (it may be the work that ends it and its
+    // thread) before the poster is done with it.
+    std::lock_guard lock(mutex_);
     posted_.push_back(std::move(work));
     if (system_) system_->wake();
     wake_.notify_all();

@@ -40,13 +40,13 @@ HResult UserControl::propertyCall(std::string_view member, const Variant& value)
     Probe& probe = Probe::instance();
     if (!probe.active()) return hr::Ok;
     HResult result = hr::Ok;
-    if (auto injected = probe.injectedFailure("UserControl", member, std::span<const Variant>(&value, 1)))
+    if (auto injected = probe.injectedFailure("UserControl", member, &value))
         result = injectedResult(*injected);
     if (probe.recording()) {
         CallRecord r{"UserControl", std::string(member),
                      "put",         {recordArg(value)},
                      std::nullopt,  result.failed() ? failureOf(result, nullptr, member).number : 0};
-        probe.record(std::move(r));
+        probe.record(r);
     }
     return result;
 }

@@ -150,7 +150,8 @@ class UserControl : public Dispatch, public HostedControl {
 
     float height_ = 0;
     float width_ = 0;
-    std::int32_t backColor_ = 0x8000000F;  // the system's button-face colour, as a new control has
+    std::int32_t backColor_ =
+        static_cast<std::int32_t>(0x8000000Fu);  // the system's button-face colour, as a new control has
     Ref<Dispatch> picture_;
     bool terminated_ = false;
     std::vector<Child> children_;

@@ -55,8 +55,7 @@ HResult ClassRegistry::createInstance(const Guid& clsid, const Guid& iid, void**
     std::optional<std::int32_t> injected;
     if (probe.active()) {
         const Variant arg = Variant::text(clsid.toString());
-        injected =
-            probe.injectedFailure("ClassRegistry", "CreateInstance", std::span<const Variant>(&arg, 1));
+        injected = probe.injectedFailure("ClassRegistry", "CreateInstance", &arg);
     }
     if (injected) {
         result = injectedResult(*injected);
@@ -71,7 +70,7 @@ HResult ClassRegistry::createInstance(const Guid& clsid, const Guid& iid, void**
         CallRecord r{"ClassRegistry", "CreateInstance",
                      "method",        {{vt::Bstr, clsid.toString()}},
                      std::nullopt,    result.failed() ? result.code : 0};
-        probe.record(std::move(r));
+        probe.record(r);
     }
     return result;
 }

@@ -13,19 +13,23 @@ namespace cab::os {
 
 namespace {
 
+// iconv_open's failure value is the handle (iconv_t)-1; nothing else can spell it.
+const iconv_t NoConversion = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+
 // Owns one iconv descriptor; descriptors keep shift state, so each conversion opens its own.
+
 class Converter {
   public:
     // iconv takes the empty name as the locale's own code page, which must not steer how files read.
     explicit Converter(const std::string& codePage)
-        : handle_(codePage.empty() ? reinterpret_cast<iconv_t>(-1) : iconv_open("UTF-8", codePage.c_str())) {}
+        : handle_(codePage.empty() ? NoConversion : iconv_open("UTF-8", codePage.c_str())) {}
     ~Converter() {
         if (valid()) iconv_close(handle_);
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    [[nodiscard]] bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+    [[nodiscard]] bool valid() const { return handle_ != NoConversion; }
     [[nodiscard]] iconv_t handle() const { return handle_; }
 
   private:

@@ -52,7 +52,7 @@ void* Picture::queryInterface(const Guid& iid) {
     return Dispatch::queryInterface(iid);
 }
 
-void Picture::invokeMember(const MemberInfo& member, InvokeKind, Arguments, Variant* result) {
+void Picture::invokeMember(const MemberInfo& member, InvokeKind, const Arguments&, Variant* result) {
     if (!result) return;
     switch (member.id) {
         case HandleId:

@@ -51,7 +51,8 @@ class Picture : public TableDispatch {
     static constexpr DispId HeightId = 5;
 
   protected:
-    void invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) override;
+    void invokeMember(const MemberInfo& member, InvokeKind kind, const Arguments& args,
+                      Variant* result) override;
 
   private:
     PictureType type_;

@@ -13,7 +13,7 @@
 namespace cab::os {
 
 // Larger profile files count as unreadable, so a hostile file cannot eat memory.
-inline constexpr std::uint64_t kMaxProfileFileBytes = 4u * 1024 * 1024;
+inline constexpr std::uint64_t kMaxProfileFileBytes = std::uint64_t{4} * 1024 * 1024;
 
 // Parsed profile files by path, so that a page reading many keys of one file parses it once. An entry
 // holds while the file's stamp (inode, size, modification time in nanoseconds) stays the same; a

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace cab::os {
 
 // The screen's twips per pixel (1440 / logical dots per inch): 15 at 96 dpi. screenMetrics() starts
@@ -8,8 +10,8 @@ struct ScreenMetrics {
     float twipsPerPixelX = 15.0f;
     float twipsPerPixelY = 15.0f;
 
-    [[nodiscard]] int dotsPerInchX() const { return static_cast<int>(1440.0f / twipsPerPixelX + 0.5f); }
-    [[nodiscard]] int dotsPerInchY() const { return static_cast<int>(1440.0f / twipsPerPixelY + 0.5f); }
+    [[nodiscard]] int dotsPerInchX() const { return static_cast<int>(std::lround(1440.0f / twipsPerPixelX)); }
+    [[nodiscard]] int dotsPerInchY() const { return static_cast<int>(std::lround(1440.0f / twipsPerPixelY)); }
 };
 
 ScreenMetrics& screenMetrics();

@@ -51,22 +51,26 @@ HResult failWithInfo(HResult hr, std::string description) {
     return hr;
 }
 
-std::optional<std::int32_t> injected(std::string_view component, std::string_view member,
-                                     std::initializer_list<Variant> args) {
+// The failure to inject into a call whose first argument `first()` makes; asked only while faults are
+// armed, so no argument is made for nothing.
+template <class First>
+std::optional<std::int32_t> injected(std::string_view component, std::string_view member, First first) {
     Probe& probe = Probe::instance();
-    if (!probe.active()) return std::nullopt;
-    return probe.injectedFailure(component, member, std::span<const Variant>(args.begin(), args.size()));
+    if (!probe.armed()) return std::nullopt;
+    const Variant argument = first();
+    return probe.injectedFailure(component, member, &argument);
 }
 
-void record(std::string_view component, std::string_view member, std::initializer_list<Variant> args,
-            const Variant* result, HResult outcome) {
-    Probe& probe = Probe::instance();
-    if (!probe.recording()) return;
-    CallRecord r{std::string(component), std::string(member), "method", {}, std::nullopt, 0};
-    for (const Variant& a : args) r.args.push_back(recordArg(a));
-    if (result && outcome.ok()) r.result = recordArg(*result);
-    if (outcome.failed()) r.failure = failureOf(outcome, nullptr, member).number;
-    probe.record(std::move(r));
+// Records a call of the runtime while the probe records: `arguments` describes them into the slot.
+template <class Arguments>
+void record(std::string_view component, std::string_view member, Arguments arguments, const Variant* result,
+            HResult outcome) {
+    if (!Probe::instance().recording()) return;
+    RecordSlot slot(component, member, "method");
+    arguments(slot);
+    if (result && outcome.ok()) slot.result(*result);
+    if (outcome.failed()) slot.failure(failureOf(outcome, nullptr, member).number);
+    slot.submit();
 }
 
 // Late-bound entries of both runtime objects, for clients that call them by name.
@@ -83,16 +87,21 @@ class SimVariableAccess final : public VariableAccess {
     HResult SetValue(std::string_view name, const Variant& value, Variant* status) override {
         SimulatedRuntime::Store* const s = activeStore;
         if (!s) return notConnected();
-        // The name is copied into a variant only while calls are watched: the poll reads every second.
-        const Variant nameArg = Probe::instance().active() ? Variant::text(std::string(name)) : Variant();
         HResult outcome = hr::Ok;
-        if (auto n = injected("VariableAccess", "SetValue", {nameArg, value})) {
+        if (auto n =
+                injected("VariableAccess", "SetValue", [&] { return Variant::text(std::string(name)); })) {
             outcome = injectedResult(*n);
         } else {
             outcome = assign(*s, name, value);
             if (status) *status = Variant::boolean(outcome.ok());
         }
-        record("VariableAccess", "SetValue", {nameArg, value}, nullptr, outcome);
+        record(
+            "VariableAccess", "SetValue",
+            [&](RecordSlot& r) {
+                r.textArgument(name);
+                r.argument(value);
+            },
+            nullptr, outcome);
         if (outcome.ok()) s->notify();
         return outcome;
     }
@@ -100,16 +109,17 @@ class SimVariableAccess final : public VariableAccess {
     HResult GetValue(std::string_view name, Variant* value) override {
         SimulatedRuntime::Store* const s = activeStore;
         if (!s) return notConnected();
-        const Variant nameArg = Probe::instance().active() ? Variant::text(std::string(name)) : Variant();
         HResult outcome = hr::Ok;
-        if (auto n = injected("VariableAccess", "GetValue", {nameArg})) {
+        if (auto n =
+                injected("VariableAccess", "GetValue", [&] { return Variant::text(std::string(name)); })) {
             outcome = injectedResult(*n);
         } else if (auto it = s->variables.find(name); it == s->variables.end()) {
             outcome = failWithInfo(hr::InvalidArg, "Unknown process variable '" + std::string(name) + "'");
         } else if (value) {
             *value = it->second;
         }
-        record("VariableAccess", "GetValue", {nameArg}, value, outcome);
+        record(
+            "VariableAccess", "GetValue", [&](RecordSlot& r) { r.textArgument(name); }, value, outcome);
         return outcome;
     }
 
@@ -157,13 +167,14 @@ class SimRuntimeService final : public RuntimeService {
     HResult OpenScreen(std::int16_t screen) override {
         SimulatedRuntime::Store* const s = activeStore;
         if (!s) return notConnected();
-        const Variant arg = Variant::i2(screen);
         HResult outcome = hr::Ok;
-        if (auto n = injected("RuntimeService", "OpenScreen", {arg}))
+        if (auto n = injected("RuntimeService", "OpenScreen", [&] { return Variant::i2(screen); }))
             outcome = injectedResult(*n);
         else
             s->screens.push_back(screen);
-        record("RuntimeService", "OpenScreen", {arg}, nullptr, outcome);
+        record(
+            "RuntimeService", "OpenScreen", [&](RecordSlot& r) { r.argument(Variant::i2(screen)); }, nullptr,
+            outcome);
         if (outcome.ok()) s->notify();
         return outcome;
     }
@@ -173,9 +184,8 @@ class SimRuntimeService final : public RuntimeService {
         if (!first || !second || !valid) return hr::Pointer;
         SimulatedRuntime::Store* const s = activeStore;
         if (!s) return notConnected();
-        const Variant g = Variant::i2(group), k = Variant::i2(kind);
         HResult outcome = hr::Ok;
-        if (auto n = injected("RuntimeService", "QueryState", {g, k})) {
+        if (auto n = injected("RuntimeService", "QueryState", [&] { return Variant::i2(group); })) {
             outcome = injectedResult(*n);
         } else {
             std::optional<AlarmCounts> counts;
@@ -193,8 +203,16 @@ class SimRuntimeService final : public RuntimeService {
             }
         }
         if (Probe::instance().recording()) {
-            Variant f = Variant::i4(*first), s = Variant::i4(*second), v = Variant::boolean(*valid != 0);
-            record("RuntimeService", "QueryState", {g, k, f, s}, &v, outcome);
+            const Variant answer = Variant::boolean(*valid != 0);
+            record(
+                "RuntimeService", "QueryState",
+                [&](RecordSlot& r) {
+                    r.argument(Variant::i2(group));
+                    r.argument(Variant::i2(kind));
+                    r.argument(Variant::i4(*first));
+                    r.argument(Variant::i4(*second));
+                },
+                &answer, outcome);
         }
         return outcome;
     }
@@ -207,16 +225,18 @@ class SimRuntimeService final : public RuntimeService {
         if (!path) return hr::Pointer;
         SimulatedRuntime::Store* const s = activeStore;
         if (!s) return notConnected();
-        const Variant arg = Variant::text(std::string(file));
         HResult outcome = hr::Ok;
         std::string mapped;
-        if (auto n = injected("RuntimeService", "MapPath", {arg}))
+        if (auto n = injected("RuntimeService", "MapPath", [&] { return Variant::text(std::string(file)); }))
             outcome = injectedResult(*n);
         else
             outcome = mapInFolder(s->folder, file, mapped);
         if (outcome.ok()) *path = mapped;
-        const Variant out = Variant::text(mapped);
-        record("RuntimeService", "MapPath", {arg}, &out, outcome);
+        if (Probe::instance().recording()) {
+            const Variant out = Variant::text(mapped);
+            record(
+                "RuntimeService", "MapPath", [&](RecordSlot& r) { r.textArgument(file); }, &out, outcome);
+        }
         return outcome;
     }
 
@@ -304,7 +324,7 @@ SimulatedRuntime::~SimulatedRuntime() {
     if (activeStore == store_.get()) activeStore = nullptr;
 }
 
-void SimulatedRuntime::define(std::string name, Variant initial) {
+void SimulatedRuntime::define(std::string name, const Variant& initial) {
     store_->variables[std::move(name)] = initial.dereferenced();
 }
 

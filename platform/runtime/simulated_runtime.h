@@ -41,7 +41,7 @@ class SimulatedRuntime {
     SimulatedRuntime& operator=(const SimulatedRuntime&) = delete;
 
     // Process variables. A variable's type is fixed by its definition; writes convert to it.
-    void define(std::string name, Variant initial);
+    void define(std::string name, const Variant& initial);
     [[nodiscard]] bool defined(std::string_view name) const;
     // Writes as SetValue does, but as the host: ok, hr::InvalidArg for an unknown name, or the
     // conversion's failure. Such writes are not among writes().

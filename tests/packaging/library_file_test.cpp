@@ -66,7 +66,7 @@ TEST_F(LibraryFile, KeepsNoCopyOfAStaticThatThePlatformHolds) {
     for (const auto& table : {platform->symbols(), platform->dynamicSymbols()})
         for (const ElfSymbol& s : table)
             if (s.defined && s.object && s.name.starts_with("_ZZN3cab")) platformStatics.insert(s.name);
-    ASSERT_TRUE(platformStatics.contains("_ZZN3cab5Probe11ownInstanceEvE5probe"));
+    ASSERT_TRUE(platformStatics.contains("_ZZN3cab2os13ClassRegistry8instanceEvE8registry"));
 
     std::vector<std::string> shared;
     bool sawOwnStatic = false;

@@ -116,12 +116,12 @@ TEST_F(ControlsTest, AlarmInfoStepsItsTestAndSaysWhenItHasRunOut) {
     auto info = create<ctl::AlarmInfo>("VW4AlarmInfoLib.VWAlarmInfo");
     int ends = 0;
     std::uint32_t cookie = 0;
-    ASSERT_TRUE(
-        info->advise(makeRef<fw::EventSink>("VWAlarmInfo",
-                                            std::vector<std::pair<DispId, fw::EventSink::Handler>>{
-                                                {ctl::alarminfo::EndOfTestMode, [&](Arguments) { ++ends; }}}),
-                     cookie)
-            .ok());
+    ASSERT_TRUE(info->advise(makeRef<fw::EventSink>(
+                                 "VWAlarmInfo",
+                                 std::vector<std::pair<DispId, fw::EventSink::Handler>>{
+                                     {ctl::alarminfo::EndOfTestMode, [&](const Arguments&) { ++ends; }}}),
+                             cookie)
+                    .ok());
     info->setAlarms({{"Fault 1", "AlarmH.bmp", {}}, {"Warning 2", "WarningW.bmp", {}}});
     putProperty(info.get(), ctl::alarminfo::TestMode, "TestMode", Variant::boolean(true));
     EXPECT_EQ(info->testStep(), 1);

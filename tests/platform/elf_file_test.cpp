@@ -135,9 +135,9 @@ TEST(ElfFile, ReadsTheDynamicSymbolsOfThePlatformLibrary) {
         return std::find_if(symbols.begin(), symbols.end(),
                             [&](const ElfSymbol& s) { return s.name == name; });
     };
-    const auto probe = find("_ZN3cab5Probe8instanceEv");
-    ASSERT_NE(probe, symbols.end());
-    EXPECT_TRUE(probe->defined && probe->global && !probe->object);
+    const auto registry = find("_ZN3cab2os13ClassRegistry8instanceEv");
+    ASSERT_NE(registry, symbols.end());
+    EXPECT_TRUE(registry->defined && registry->global && !registry->object);
     const auto dlopen = find("dlopen");
     ASSERT_NE(dlopen, symbols.end());
     EXPECT_FALSE(dlopen->defined);

@@ -8,7 +8,7 @@ namespace {
 // A sink that keeps what each call brought and answers its first by-value argument.
 Ref<EventSink> recordingSink(std::vector<std::vector<std::int32_t>>& calls) {
     return makeRef<EventSink>("Test", std::vector<std::pair<DispId, EventSink::Handler>>{
-                                          {7, [&calls](Arguments a) {
+                                          {7, [&calls](const Arguments& a) {
                                                std::vector<std::int32_t> seen;
                                                for (std::size_t i = 0; i < a.indexCount(); ++i)
                                                    seen.push_back(a.longValue(a.index(i)));

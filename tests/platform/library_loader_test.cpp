@@ -25,8 +25,9 @@ TEST(LibraryLoader, LoadsALibraryByItsPathOnceAndFindsItsExports) {
               hr::Ok);
     EXPECT_EQ(first.file(), fs::path(PlatformLibrary).lexically_normal());
     EXPECT_EQ(second.file(), first.file());
-    EXPECT_NE(first.symbol("_ZN3cab5Probe8instanceEv"), nullptr);
-    EXPECT_EQ(first.symbol("_ZN3cab5Probe8instanceEv"), second.symbol("_ZN3cab5Probe8instanceEv"));
+    EXPECT_NE(first.symbol("_ZN3cab2os13ClassRegistry8instanceEv"), nullptr);
+    EXPECT_EQ(first.symbol("_ZN3cab2os13ClassRegistry8instanceEv"),
+              second.symbol("_ZN3cab2os13ClassRegistry8instanceEv"));
     EXPECT_EQ(first.symbol("DllGetClassObject"), nullptr);
 }
 

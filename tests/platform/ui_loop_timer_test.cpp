@@ -33,13 +33,13 @@ TEST(Timer, TicksOnlyWhileEnabledWithAnInterval) {
         auto timer = makeRef<fw::Timer>();
         int ticks = 0;
         std::uint32_t cookie = 0;
-        ASSERT_TRUE(
-            timer
-                ->advise(makeRef<fw::EventSink>("Timer",
-                                                std::vector<std::pair<DispId, fw::EventSink::Handler>>{
-                                                    {fw::timer::TimerEvent, [&](Arguments) { ++ticks; }}}),
-                         cookie)
-                .ok());
+        ASSERT_TRUE(timer
+                        ->advise(makeRef<fw::EventSink>(
+                                     "Timer",
+                                     std::vector<std::pair<DispId, fw::EventSink::Handler>>{
+                                         {fw::timer::TimerEvent, [&](const Arguments&) { ++ticks; }}}),
+                                 cookie)
+                        .ok());
         loop.advance(5000);
         EXPECT_EQ(ticks, 0) << "no interval yet";
         putProperty(timer.get(), fw::timer::Interval, "Interval", Variant::i4(1000));

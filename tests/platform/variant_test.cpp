@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -114,6 +115,42 @@ TEST(Variant, DescribesValuesForTraces) {
     EXPECT_EQ(Variant().describe(), "empty");
     EXPECT_EQ(Variant::dispatch(makeRef<testing::NamedObject>("Font")).describe(), "object:Font");
     EXPECT_EQ(Variant::dispatch(nullptr).describe(), "nothing");
+}
+
+TEST(Variant, ScalarsKeepEveryBitThroughCopiesAndMoves) {
+    const Variant rows[] = {
+        Variant::i2(-32768),    Variant::i2(-1),         Variant::i2(32767), Variant::i4(INT32_MIN),
+        Variant::i4(-1),        Variant::i4(INT32_MAX),  Variant::ui1(0),    Variant::ui1(255),
+        Variant::boolean(true), Variant::boolean(false), Variant::r4(-0.0f), Variant::r4(3.4028235e38f),
+        Variant::r8(-1e-300),   Variant::r8(0.1),
+    };
+    for (const Variant& row : rows) {
+        Variant copy(row);
+        EXPECT_EQ(copy, row) << row.describe();
+        Variant moved(std::move(copy));
+        EXPECT_EQ(moved, row) << row.describe();
+        Variant assigned = Variant::i4(7);
+        assigned = moved;
+        EXPECT_EQ(assigned, row) << row.describe();
+    }
+    EXPECT_EQ(Variant::i2(-32768).i2(), -32768);
+    EXPECT_EQ(Variant::i4(INT32_MIN).i4(), INT32_MIN);
+    EXPECT_EQ(Variant::ui1(255).ui1(), 255);
+    EXPECT_EQ(Variant::boolean(true).boolValue(), VariantTrue);
+    EXPECT_TRUE(std::signbit(Variant::r4(-0.0f).r4()));
+    EXPECT_EQ(Variant::r8(0.1).r8(), 0.1);
+}
+
+TEST(Variant, DescribesIntoStorageItReuses) {
+    std::string out = "a longer text than any number needs";
+    Variant::i2(-32768).describeTo(out);
+    EXPECT_EQ(out, "-32768");
+    Variant::ui1(255).describeTo(out);
+    EXPECT_EQ(out, "255");
+    Variant::i4(INT32_MIN).describeTo(out);
+    EXPECT_EQ(out, "-2147483648");
+    Variant::text("x").describeTo(out);
+    EXPECT_EQ(out, "\"x\"");
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ void writeThrough(const Variant& to, const Variant& value) {
 
 EchoObject::EchoObject() : TableDispatch("Echo", "EchoLib", members) {}
 
-void EchoObject::invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) {
+void EchoObject::invokeMember(const MemberInfo& member, InvokeKind kind, const Arguments& args,
+                              Variant* result) {
     switch (member.id) {
         case EchoId: {
             Variant& x = args.index(0);

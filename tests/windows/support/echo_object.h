@@ -30,7 +30,8 @@ class EchoObject final : public TableDispatch {
     Variant value;    // the property Value
 
   private:
-    void invokeMember(const MemberInfo& member, InvokeKind kind, Arguments args, Variant* result) override;
+    void invokeMember(const MemberInfo& member, InvokeKind kind, const Arguments& args,
+                      Variant* result) override;
 };
 
 }  // namespace cab::testing

@@ -1,0 +1,72 @@
+#include "platform/automation/probe.h"
+
+#include <gtest/gtest.h>
+
+namespace cab {
+namespace {
+
+class ProbeTest : public ::testing::Test {
+  protected:
+    void SetUp() override { Probe::instance().reset(); }
+    void TearDown() override { Probe::instance().reset(); }
+    static void call(std::int32_t n) {
+        Probe::instance().record(CallRecord{"Test", "Call", "method", {recordArg(Variant::i4(n))}, {}, 0});
+    }
+};
+
+TEST_F(ProbeTest, KeepsRecordsUpToItsBoundAndHandsEveryOneToTheListener) {
+    Probe& probe = Probe::instance();
+    EXPECT_EQ(probe.keptRecords(), Probe::DefaultKeptRecords);
+    probe.setKeptRecords(2);
+    int heard = 0;
+    probe.setListener([&](const CallRecord&) { ++heard; });
+    for (int n = 1; n <= 3; ++n) call(n);
+    EXPECT_EQ(heard, 3);
+    const auto kept = probe.records();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1].args[0].value, "2") << "the first ones are kept, later ones only heard";
+
+    probe.setKeptRecords(1);
+    EXPECT_EQ(probe.records().size(), 1u) << "a lower bound lets the surplus go";
+    probe.setKeptRecords(0);
+    call(4);
+    EXPECT_EQ(probe.records().size(), 0u);
+    EXPECT_EQ(heard, 4);
+}
+
+TEST_F(ProbeTest, SlotsRecordNestedCallsEachWhole) {
+    Probe& probe = Probe::instance();
+    probe.setRecording(true);
+    for (int round = 0; round < 2; ++round) {  // the second round reuses the slots
+        RecordSlot outer("Fußzeile", "TasteFarbeAktuell", "get");
+        outer.argument(Variant::i2(static_cast<std::int16_t>(4 + round)));
+        {
+            RecordSlot inner("VariableAccess", "GetValue", "method");
+            inner.textArgument("Ch-1.int_linie<.li_a_bits>");
+            inner.result(Variant::i2(2));
+            inner.submit();
+        }
+        outer.result(Variant::i4(0xC0C0C0));
+        outer.failure(round == 1 ? 9 : 0);
+        outer.submit();
+    }
+    const auto records = probe.takeRecords();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].toString(),
+              "VariableAccess.GetValue(method) \"Ch-1.int_linie<.li_a_bits>\":VT_BSTR -> 2:VT_I2");
+    EXPECT_EQ(records[1].toString(), "Fußzeile.TasteFarbeAktuell(get) 4:VT_I2 -> 12632256:VT_I4");
+    EXPECT_EQ(records[3].toString(), "Fußzeile.TasteFarbeAktuell(get) 5:VT_I2 -> 12632256:VT_I4 [failed 9]");
+}
+
+TEST_F(ProbeTest, InjectsByTheFirstArgument) {
+    Probe& probe = Probe::instance();
+    probe.failCall(FaultRule{"Fußzeile.TasteAktiv", "7", 9, 1});
+    const Variant seven = Variant::i2(7), eight = Variant::i2(8);
+    EXPECT_EQ(probe.injectedFailure("Fußzeile", "TasteAktiv", &eight), std::nullopt);
+    EXPECT_EQ(probe.injectedFailure("Fußzeile", "TasteAktiv"), std::nullopt) << "no argument reads 7";
+    EXPECT_EQ(probe.injectedFailure("Fußzeile", "TasteAktiv", &seven), 9);
+    EXPECT_EQ(probe.injectedFailure("Fußzeile", "TasteAktiv", &seven), std::nullopt) << "once only";
+}
+
+}  // namespace
+}  // namespace cab
