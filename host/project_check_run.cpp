@@ -19,7 +19,7 @@ namespace cab::host {
 namespace {
 
 // A child's answer larger than this is cut off; MaxEventsPerRun keeps real ones far below it.
-constexpr std::size_t MaxAnswerBytes = std::size_t{16} * 1024 * 1024;
+constexpr std::size_t MaxAnswerBytes = std::size_t{16} << 20;
 constexpr unsigned RunSeconds = 60;
 
 // The page's own calls that tell what a report is about; the error log's and the class registry's

@@ -18,7 +18,7 @@ namespace cab::host {
 struct ServerLimits {
     std::size_t requestTargetBytes = 2048;  // the path and query of the request line
     std::size_t headerCount = 64;
-    std::size_t headerBytes = std::size_t{8} * 1024;  // the request line and the headers
+    std::size_t headerBytes = std::size_t{8} << 10;  // the request line and the headers
     std::size_t bodyBytes = MaxBodyBytes;
     unsigned connections = 64;
     unsigned connectionsPerClient = 16;

@@ -39,8 +39,8 @@ using Phase = ConnectionTable::Phase;
 constexpr std::size_t PictureCacheEntries = 128;
 // The memory of one connection for its request line, headers and buffers: beyond it the library
 // itself refuses a request with 414 or 431.
-constexpr std::size_t ConnectionMemory = std::size_t{32} * 1024;
-constexpr std::size_t ThreadStack = std::size_t{512} * 1024;
+constexpr std::size_t ConnectionMemory = std::size_t{32} << 10;
+constexpr std::size_t ThreadStack = std::size_t{512} << 10;
 // An event stream says it is still there this often, well within the stalled-send limit.
 constexpr auto StreamPing = std::chrono::seconds(10);
 
@@ -75,7 +75,7 @@ void sendRaw(int fd, int status, const std::string& message) {
 void drainBriefly(int fd) {
     ::shutdown(fd, SHUT_WR);
     const auto until = Clock::now() + std::chrono::milliseconds(250);
-    std::size_t budget = std::size_t{256} * 1024;
+    std::size_t budget = std::size_t{256} << 10;
     char buffer[16 * 1024];
     while (budget > 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
@@ -568,7 +568,7 @@ MHD_Result WebServer::Impl::eventStream(MHD_Connection* c, Connection& conn) {
     }
     auto* s = new Stream{hub, streams, {}, {}, 0};
     MHD_Response* response =
-        MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, std::size_t{64} * 1024, readStream, s, endStream);
+        MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, std::size_t{64} << 10, readStream, s, endStream);
     if (!response) {
         endStream(s);
         return MHD_NO;
