@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/json_fields.h"
 #include "host/request_checks.h"
 #include "host/server_limits.h"
+#include "platform/text/utf8.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string body = in.ConsumeRemainingBytesAsString();
     try {
-        const RequestFields fields = RequestFields::parse(body);
+        const JsonFields fields = JsonFields::parse(body, 8);
         for (const char* name : {"key", "id", "name", "value", "valid", "group"}) {
             try {
                 const std::int64_t n = fields.integer(name, -5, 11);
@@ -82,14 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       "a refusal that does not name the field");
             }
             try {
-                const std::string t = fields.text(name, 8);
-                check(characterCount(t) <= 8 && t.find('\0') == std::string::npos,
+                const std::string t = fields.text(name);
+                check(cab::countCharacters(t) <= 8 && t.find('\0') == std::string::npos,
                       "a text beyond its bounds");
             } catch (const FieldError&) {
             }
             try {
                 (void)fields.boolean(name);
-                (void)fields.scalar(name);
+                (void)fields.value(name);
             } catch (const FieldError&) {
             }
         }

@@ -69,6 +69,9 @@ TEST(Scenario, MalformedScenariosAreRefusedNamingTheFileTheStepAndTheField) {
          "line.json: variable 'x': the value does not fit the type I4"},
         {R"({"variables": {"x": {"type": "R4", "value": 1e300}}, "steps": []})",
          "line.json: variable 'x': the value does not fit the type R4"},
+        // A number beyond any double is refused, not thrown at the reader's caller.
+        {R"({"variables": {"x": 1e315}, "steps": []})",
+         "line.json: not valid JSON: number overflow parsing '1e315'"},
     };
     for (const Row& row : rows) EXPECT_TRUE(refusal(row.text).starts_with(row.message)) << refusal(row.text);
 }
