@@ -309,11 +309,9 @@ std::optional<Scenario> parseScenario(std::string_view text, const std::filesyst
         error.message = name + ": " + syntaxError(text, e);
         return std::nullopt;
     } catch (const json::exception& e) {
-        // A number beyond a double (1e400) is no syntax error and has no position of its own.
+        // A number beyond a double's range is no syntax error to the parser, but the file is no JSON.
         std::string why = e.what();
-        if (const std::size_t p = why.find("] ");
-            why.starts_with("[json.exception") && p != std::string::npos)
-            why.erase(0, p + 2);
+        if (const std::size_t p = why.find("] "); p != std::string::npos) why.erase(0, p + 2);
         error.message = name + ": not valid JSON: " + why;
         return std::nullopt;
     }

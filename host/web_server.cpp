@@ -10,7 +10,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -550,7 +549,7 @@ ssize_t readStream(void* cls, std::uint64_t, char* buffer, std::size_t max) {
         }
     }
     const std::size_t n = std::min(max, s->pending.size() - s->sent);
-    std::copy_n(s->pending.data() + s->sent, n, buffer);
+    s->pending.copy(buffer, n, s->sent);
     s->sent += n;
     return static_cast<ssize_t>(n);
 }

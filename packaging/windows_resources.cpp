@@ -136,7 +136,8 @@ bool settleTypeFlags(std::string& tlb, const os::TypeLibrary& library, std::stri
         bool found = false;
         for (std::int32_t i = 0; i < types && !found; ++i) {
             const std::size_t record =
-                typeTable + static_cast<std::size_t>(at32(tlb, offsets + 4 * static_cast<std::size_t>(i)));
+                typeTable +
+                static_cast<std::size_t>(at32(tlb, offsets + std::size_t{4} * static_cast<std::size_t>(i)));
             if (record + 0x64 > tlb.size()) break;
             const std::size_t guid = guidTable + static_cast<std::size_t>(at32(tlb, record + 0x2C));
             if (guid + 16 > tlb.size()) continue;

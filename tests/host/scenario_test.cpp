@@ -51,8 +51,6 @@ TEST(Scenario, MalformedScenariosAreRefusedNamingTheFileTheStepAndTheField) {
          "line.json: variable 'parameter<.aufloesung>': the value does not fit the type I2"},
         {R"({"steps": [{"do": "set", "variable": "x"}]})",
          "line.json: step 1 (set): field 'value' is missing"},
-        {R"({"steps": [{"do": "resize", "width": 1e400, "height": 0}]})",
-         "line.json: not valid JSON: number overflow parsing '1e400'"},
         {R"({"steps": [{"do": "create", "page": 3}]})",
          "line.json: step 1 (create): field 'page' must be a whole number from 1 to 2"},
         {R"({"steps": [{"do": "create", "page": 2}, {"do": "show"}]})",
@@ -97,6 +95,9 @@ TEST(Scenario, MalformedScenariosAreRefusedNamingTheFileTheStepAndTheField) {
          "line.json: variable 'x': the value does not fit the type I4"},
         {R"({"variables": {"x": {"type": "R4", "value": 1e300}}, "steps": []})",
          "line.json: variable 'x': the value does not fit the type R4"},
+        // A number beyond any double is refused, not thrown at the reader's caller.
+        {R"({"variables": {"x": 1e315}, "steps": []})",
+         "line.json: not valid JSON: number overflow parsing '1e315'"},
     };
     for (const Row& row : rows) EXPECT_TRUE(refusal(row.text).starts_with(row.message)) << refusal(row.text);
 }

@@ -773,6 +773,9 @@ class NoRoomLeft : public ServerUnderAttack {
 };
 
 TEST_F(NoRoomLeft, ANewConnectionIsRefusedWhenNoneIsSlow) {
+    // The fixture's own kept-alive connection would be the one slow enough to give up its place.
+    client->stop();
+    waitForServer([](const ServerCounters& c) { return c.open == 0; });
     test::RawConnection first(session.port(), "127.0.0.2"), second(session.port(), "127.0.0.3");
     for (test::RawConnection* c : {&first, &second}) {
         c->send("GET /events HTTP/1.1\r\n" + host + "\r\n");
