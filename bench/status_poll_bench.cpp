@@ -248,8 +248,8 @@ void SteadyPollRecording(benchmark::State& state) {
     probe.setKeptRecords(0);
     probe.setRecording(true);
     int puts = 0;
-    probe.setListener([&puts](const CallRecord& r) {
-        if (r.kind == "put") ++puts;
+    probe.setListener([&puts](const TraceRecord& r) {
+        if (const auto* call = std::get_if<CallRecord>(&r); call && call->kind == "put") ++puts;
     });
     steady(state, [](Line& l) { l.page->Timer_Timer(); });
     benchmark::DoNotOptimize(puts);

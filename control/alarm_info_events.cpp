@@ -1,5 +1,6 @@
 #include "control/cabinet.h"
 #include "platform/automation/late_binding.h"
+#include "platform/automation/references.h"
 #include "platform/text/letter_case.h"
 #include "platform/text/utf8.h"
 #include "services/guard.h"
@@ -24,7 +25,7 @@ void Cabinet::VWAlarmInfo_GetAlarmSymbol(std::string SymbolName, Ref<Dispatch>& 
         const std::string_view tail = lastCharacters(SymbolName, 5);
         if (upperCase(firstCharacters(tail, 1)) == "H") SymbolGesetzt = 1;
     });
-    g.run([&] { Symbol = MGlobal::LadeBild(SymbolName); });
+    g.run([&] { setReference(Symbol, MGlobal::LadeBild(SymbolName)); });
 }
 
 void Cabinet::VWAlarmInfo_EndOfTestMode() {

@@ -49,8 +49,9 @@ class Collector {
     Collector() {
         Probe& probe = Probe::instance();
         probe.setRecording(true);
-        probe.setListener([this](const CallRecord& r) {
-            if (tellsTheConcern(r)) concern_ = concernOf(r);
+        probe.setListener([this](const TraceRecord& r) {
+            if (const auto* call = std::get_if<CallRecord>(&r); call && tellsTheConcern(*call))
+                concern_ = concernOf(*call);
         });
         errlog::ErrorLogBook::instance().setFolder({});
         errlog::ErrorLogBook::instance().setListener([this](const errlog::Report& r) {

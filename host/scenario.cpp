@@ -11,6 +11,7 @@
 
 #include "host/json_fields.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace cab::host {
 namespace {
@@ -19,6 +20,50 @@ using nlohmann::json;
 
 constexpr std::size_t MaxScenarioText = 1024;
 constexpr std::uint64_t MaxScenarioBytes = 16u << 20;
+
+std::optional<int> pageField(const JsonFields& s) {
+    if (!s.has("page")) return std::nullopt;
+    return s.integer<int>("page", 1, 2);
+}
+
+// The parts of a write step's file name, checked as far as the name alone tells.
+std::vector<std::string> fileNameParts(const JsonFields& s, const std::string& field) {
+    const std::string name = s.text(field);
+    auto refuse = [&](const std::string& why) { return FieldError(s.field(field) + " " + why); };
+    if (name.empty()) throw refuse("must name a file of the project folder");
+    if (name.front() == '/' || name.front() == '\\' || (name.size() >= 2 && name[1] == ':'))
+        throw refuse("must be relative to the project folder");
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("\\/", start);
+        if (end == std::string::npos) end = name.size();
+        std::string part = name.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") throw refuse("must not leave the project folder");
+        parts.push_back(std::move(part));
+    }
+    if (parts.empty()) throw refuse("must name a file of the project folder");
+    return parts;
+}
+
+step::Write parseWrite(const json& j, const std::string& at) {
+    const JsonFields s(j, at, MaxWriteBytes);
+    s.noOthers({"do", "file", "text", "from"});
+    step::Write w;
+    (void)fileNameParts(s, "file");
+    w.file = s.text("file");
+    if (s.has("text") == s.has("from")) throw FieldError(at + ": give either field 'text' or field 'from'");
+    if (s.has("text")) {
+        w.text = s.text("text");
+        if (w.text.size() > MaxWriteBytes) throw FieldError(s.field("text") + " is larger than 1 MiB");
+    } else {
+        (void)fileNameParts(s, "from");
+        w.from = s.text("from");
+    }
+    return w;
+}
 
 constexpr std::string_view PageCalls[] = {
     "ClassRegistry.CreateInstance",
@@ -76,11 +121,12 @@ std::string pageCallList() {
 Step parseStep(const json& j, const std::string& where) {
     const std::string what = JsonFields(j, where, MaxScenarioText).text("do");
     const std::string at = where + " (" + what + ")";
+    if (what == "write") return parseWrite(j, at);
     const JsonFields s(j, at, MaxScenarioText);
-    if (what == "create") return s.noOthers({"do"}), step::Create{};
-    if (what == "show") return s.noOthers({"do"}), step::Show{};
-    if (what == "paint") return s.noOthers({"do"}), step::Paint{};
-    if (what == "terminate") return s.noOthers({"do"}), step::Terminate{};
+    if (what == "create") return s.noOthers({"do", "page"}), step::Create{pageField(s)};
+    if (what == "show") return s.noOthers({"do", "page"}), step::Show{pageField(s)};
+    if (what == "paint") return s.noOthers({"do", "page"}), step::Paint{pageField(s)};
+    if (what == "terminate") return s.noOthers({"do", "page"}), step::Terminate{pageField(s)};
     if (what == "tick") {
         s.noOthers({"do", "count"});
         return step::Tick{s.integer<int>("count", 0, 100000, 1)};
@@ -98,13 +144,13 @@ Step parseStep(const json& j, const std::string& where) {
                            s.boolean("valid", true)};
     }
     if (what == "press") {
-        s.noOthers({"do", "key"});
-        return step::Press{s.integer<std::int16_t>("key", 1, 11)};
+        s.noOthers({"do", "key", "page"});
+        return step::Press{s.integer<std::int16_t>("key", 1, 11), pageField(s)};
     }
     if (what == "resize") {
-        s.noOthers({"do", "width", "height"});
+        s.noOthers({"do", "width", "height", "page"});
         return step::Resize{static_cast<float>(s.number("width", 0, 1e6)),
-                            static_cast<float>(s.number("height", 0, 1e6))};
+                            static_cast<float>(s.number("height", 0, 1e6)), pageField(s)};
     }
     if (what == "fail") {
         s.noOthers({"do", "call", "number", "times", "argument"});
@@ -127,16 +173,16 @@ Step parseStep(const json& j, const std::string& where) {
             (e.source == "Header" && (e.name == "EreignisVorhanden" || e.name == "EreignisNichtVorhanden")) ||
             (e.source == "VWAlarmInfo" && (e.name == "GetParentInfo" || e.name == "EndOfTestMode"));
         if (withoutArguments) {
-            s.noOthers({"do", "source", "event"});
+            s.noOthers({"do", "source", "event", "page"});
         } else if (e.source == "Fußzeile" && e.name == "TasteClick") {
-            s.noOthers({"do", "source", "event", "key"});
+            s.noOthers({"do", "source", "event", "key", "page"});
             e.key = s.integer<std::int16_t>("key", INT16_MIN, INT16_MAX);
         } else if (e.source == "Header" && e.name == "Highalarm") {
-            s.noOthers({"do", "source", "event", "alarm", "machine"});
+            s.noOthers({"do", "source", "event", "alarm", "machine", "page"});
             e.alarm = s.integer<std::int16_t>("alarm", INT16_MIN, INT16_MAX);
             e.machine = s.integer<std::int16_t>("machine", INT16_MIN, INT16_MAX);
         } else if (e.source == "VWAlarmInfo" && e.name == "GetAlarmSymbol") {
-            s.noOthers({"do", "source", "event", "symbol"});
+            s.noOthers({"do", "source", "event", "symbol", "page"});
             e.symbol = s.text("symbol");
         } else {
             throw FieldError(
@@ -144,27 +190,34 @@ Step parseStep(const json& j, const std::string& where) {
                 "' (Fußzeile: TasteClick; Header: EreignisVorhanden, EreignisNichtVorhanden, Highalarm; "
                 "VWAlarmInfo: GetParentInfo, GetAlarmSymbol, EndOfTestMode)");
         }
+        e.page = pageField(s);
         return e;
     }
     throw FieldError(
-        at + ": unknown step (create, show, tick, set, alarm, press, event, resize, paint, terminate, fail)");
+        at +
+        ": unknown step (create, show, tick, set, alarm, press, event, resize, paint, terminate, "
+        "fail, write)");
 }
 
-// The order a page's life allows: nothing before create, nothing after terminate but a new create.
+// The order each page's life allows: nothing before create, nothing after terminate but a new create.
 void checkOrder(const std::vector<Step>& steps, const std::string& file) {
-    bool alive = false;
+    bool alive[2] = {false, false};
     for (std::size_t i = 0; i < steps.size(); ++i) {
+        const int page = pageOf(steps[i]);
+        if (page == 0) continue;
+        bool& live = alive[page - 1];
         const bool create = std::holds_alternative<step::Create>(steps[i]);
-        const bool needsPage =
-            std::holds_alternative<step::Show>(steps[i]) || std::holds_alternative<step::Press>(steps[i]) ||
-            std::holds_alternative<step::Event>(steps[i]) || std::holds_alternative<step::Resize>(steps[i]) ||
-            std::holds_alternative<step::Paint>(steps[i]) ||
-            std::holds_alternative<step::Terminate>(steps[i]);
         const std::string where = file + ": step " + std::to_string(i + 1) + " (" + stepName(steps[i]) + ")";
-        if (create && alive) throw FieldError(where + ": the page exists already; terminate it first");
-        if (needsPage && !alive) throw FieldError(where + ": there is no page; create it first");
-        if (create) alive = true;
-        if (std::holds_alternative<step::Terminate>(steps[i])) alive = false;
+        // A step that names its page is told about that field.
+        const std::string which =
+            namedPage(steps[i]) ? ": field 'page': page " + std::to_string(page) : ": the page";
+        const std::string none = namedPage(steps[i])
+                                     ? ": field 'page': there is no page " + std::to_string(page)
+                                     : ": there is no page";
+        if (create && live) throw FieldError(where + which + " exists already; terminate it first");
+        if (!create && !live) throw FieldError(where + none + "; create it first");
+        if (create) live = true;
+        if (std::holds_alternative<step::Terminate>(steps[i])) live = false;
     }
 }
 
@@ -190,8 +243,60 @@ std::span<const std::string_view> pageCalls() {
 
 std::string stepName(const Step& s) {
     static const char* names[] = {"create", "show",   "tick",  "set",       "alarm", "press",
-                                  "event",  "resize", "paint", "terminate", "fail"};
+                                  "event",  "resize", "paint", "terminate", "fail",  "write"};
+    static_assert(std::size(names) == std::variant_size_v<Step>);
     return names[s.index()];
+}
+
+std::optional<int> namedPage(const Step& s) {
+    return std::visit(
+        [](const auto& step) -> std::optional<int> {
+            if constexpr (requires { step.page; })
+                return step.page;
+            else
+                return std::nullopt;
+        },
+        s);
+}
+
+int pageOf(const Step& s) {
+    return std::visit(
+        [](const auto& step) {
+            if constexpr (requires { step.page; })
+                return step.page.value_or(1);
+            else
+                return 0;
+        },
+        s);
+}
+
+std::optional<std::filesystem::path> projectFile(const std::filesystem::path& projectFolder,
+                                                 std::string_view name, std::string& why) {
+    namespace fs = std::filesystem;
+    fs::path file = projectFolder;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("\\/", start);
+        if (end == std::string_view::npos) end = name.size();
+        const std::string_view part = name.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") return why = "leaves the project folder", std::nullopt;
+        file /= os::pathFromUtf8(std::string(part));
+    }
+    if (file == projectFolder) return why = "names no file", std::nullopt;
+    std::error_code ec, baseError, realError;
+    const fs::path folder = file.parent_path();
+    if (!fs::is_directory(folder, ec)) return why = "is in no folder of the project", std::nullopt;
+    // A link inside the folder must not lead out of it.
+    const fs::path base = fs::weakly_canonical(projectFolder, baseError);
+    const fs::path real = fs::weakly_canonical(folder, realError);
+    const auto [b, r] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
+    if (baseError || realError || b != base.end()) return why = "leaves the project folder", std::nullopt;
+    const fs::file_status status = fs::symlink_status(file, ec);
+    if (fs::is_symlink(status)) return why = "is a symbolic link", std::nullopt;
+    if (fs::exists(status) && !fs::is_regular_file(status)) return why = "is no file", std::nullopt;
+    return file;
 }
 
 std::optional<Scenario> parseScenario(std::string_view text, const std::filesystem::path& file,

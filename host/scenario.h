@@ -20,10 +20,15 @@ namespace cab::host {
 //       "steps": [ {"do": "create"}, {"do": "show"}, {"do": "alarm", "group": 1104, "kind": 0, "first": 1},
 //                  {"do": "tick", "count": 2}, {"do": "press", "key": 3}, {"do": "terminate"} ] }
 //
-// The format is documented in README.md; every field is checked before anything runs.
+// The format is documented in README.md; every field is checked before anything runs. The steps that
+// act on a page name it by `page` (1 or 2, default 1): two pages live on one station at once.
 namespace step {
-struct Create {};
-struct Show {};
+struct Create {
+    std::optional<int> page;
+};
+struct Show {
+    std::optional<int> page;
+};
 struct Tick {
     int count = 1;
 };
@@ -40,6 +45,7 @@ struct Alarm {
 };
 struct Press {
     std::int16_t key = 0;
+    std::optional<int> page;
 };
 struct Event {
     std::string source;  // "Fußzeile", "Header", "VWAlarmInfo"
@@ -49,23 +55,40 @@ struct Event {
     std::int16_t alarm = 0;
     std::int16_t machine = 0;
     std::string symbol;
+    std::optional<int> page;
 };
 struct Resize {
     float width = 0;
     float height = 0;
+    std::optional<int> page;
 };
-struct Paint {};
-struct Terminate {};
+struct Paint {
+    std::optional<int> page;
+};
+struct Terminate {
+    std::optional<int> page;
+};
 struct Fail {
     std::string call;
     std::int32_t number = 0;
     int times = -1;
     std::optional<std::string> argument;
 };
+// Replaces a file of the project folder: with `text`, or with the bytes of the project's file `from`.
+struct Write {
+    std::string file;  // relative to the project folder; a slash or a backslash separates parts
+    std::string text;
+    std::optional<std::string> from;
+};
 }  // namespace step
 
 using Step = std::variant<step::Create, step::Show, step::Tick, step::Set, step::Alarm, step::Press,
-                          step::Event, step::Resize, step::Paint, step::Terminate, step::Fail>;
+                          step::Event, step::Resize, step::Paint, step::Terminate, step::Fail, step::Write>;
+
+// The most a write step puts into a file, the most a file it replaces may hold, and how many files
+// one scenario may write.
+inline constexpr std::size_t MaxWriteBytes = 1u << 20;
+inline constexpr std::size_t MaxWrittenFiles = 16;
 
 struct Scenario {
     std::filesystem::path project;  // empty: the demo line
@@ -87,5 +110,16 @@ struct ScenarioError {
 
 // The name a step has in the format ("tick", "press", ...).
 [[nodiscard]] std::string stepName(const Step& s);
+// The page a step acts on as the scenario names it; none for a step of the station or one that leaves
+// it to the default, page 1.
+[[nodiscard]] std::optional<int> namedPage(const Step& s);
+// The page a step acts on (1 or 2), 0 for a step of the station.
+[[nodiscard]] int pageOf(const Step& s);
+
+// A write step's file as a path under `projectFolder`, or why it may not be written: a name that
+// leaves the folder (absolute, a drive, "..", a link that leads out), a folder that does not exist,
+// or a folder or a link where the file should be.
+[[nodiscard]] std::optional<std::filesystem::path> projectFile(const std::filesystem::path& projectFolder,
+                                                               std::string_view name, std::string& why);
 
 }  // namespace cab::host

@@ -1,11 +1,12 @@
 #include "host/scenario_runner.h"
 
-#include <nlohmann/json.hpp>
+#include <fstream>
+#include <map>
+#include <set>
 
 #include "host/project.h"
 #include "host/settings.h"
 #include "host/station.h"
-#include "host/trace.h"
 #include "platform/automation/conversion.h"
 #include "platform/automation/probe.h"
 #include "platform/controls/alarm_info.h"
@@ -13,76 +14,52 @@
 #include "platform/controls/header.h"
 #include "platform/errorlog/error_log.h"
 #include "platform/os/message_box.h"
+#include "platform/os/profile_reader.h"
+#include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 
 namespace cab::host {
 namespace {
 
+namespace fs = std::filesystem;
+
+// A child of the page, borrowed for one step: the host holds no reference the trace would show.
 template <class T>
 T* childOf(fw::UserControl& page, std::string_view name) {
-    Ref<Dispatch> c;
-    if (page.child(name, c).failed()) return nullptr;
-    return dynamic_cast<T*>(c.get());
+    return dynamic_cast<T*>(page.childObject(name));
 }
 
-// Prints what happens while it lives, in the chosen format.
-class TracePrinter {
+// Hands what happens to the sink while it lives; the records go nowhere else and are not kept.
+class TraceHookup {
   public:
-    TracePrinter(TraceFormat format, std::ostream& out) : format_(format), out_(out) {
+    explicit TraceHookup(TraceSink& sink) {
         Probe& probe = Probe::instance();
         // Printed as they come, not kept: a scenario of many ticks makes many calls.
         probe.setKeptRecords(0);
         probe.setRecording(true);
-        probe.setListener([this](const CallRecord& r) {
-            line(format_ == TraceFormat::Json ? traceJson(r) : traceText(r));
-        });
-        errlog::ErrorLogBook::instance().setListener([this](const errlog::Report& r) {
-            if (format_ == TraceFormat::Json)
-                line(reportJson(r));
-            else
-                line("!! report " + std::to_string(r.number) + " " + r.description + " (" + r.procedure +
-                     ")");
-        });
-        os::setMessageBoxHandler([this](const std::string& text) {
-            if (format_ == TraceFormat::Json)
-                line(nlohmann::ordered_json{{"messageBox", text}}.dump(
-                    -1, ' ', false, nlohmann::json::error_handler_t::replace));
-            else
-                line("!! message box: " + text);
-        });
+        probe.setListener([&sink](const TraceRecord& r) { sink.record(r); });
+        errlog::ErrorLogBook::instance().setListener([&sink](const errlog::Report& r) { sink.report(r); });
+        // The box closes at once.
+        os::setMessageBoxHandler([&sink](const std::string& text) { sink.messageBox(text); });
     }
-    ~TracePrinter() {
+    ~TraceHookup() {
         Probe::instance().setListener(nullptr);
         Probe::instance().setRecording(false);
         Probe::instance().setKeptRecords(Probe::DefaultKeptRecords);
         errlog::ErrorLogBook::instance().setListener(nullptr);
         os::setMessageBoxHandler(nullptr);
     }
-    TracePrinter(const TracePrinter&) = delete;
-    TracePrinter& operator=(const TracePrinter&) = delete;
-
-    void step(std::size_t number, const std::string& name) {
-        if (format_ == TraceFormat::Json)
-            line(nlohmann::ordered_json{{"step", number}, {"do", name}}.dump());
-        else
-            line("== " + std::to_string(number) + " " + name);
-    }
-    void note(const std::string& text) {
-        if (format_ == TraceFormat::Json)
-            line(nlohmann::ordered_json{{"note", text}}.dump(-1, ' ', false,
-                                                             nlohmann::json::error_handler_t::replace));
-        else
-            line("-- " + text);
-    }
-
-  private:
-    void line(const std::string& s) { out_ << s << '\n'; }
-
-    TraceFormat format_;
-    std::ostream& out_;
+    TraceHookup(const TraceHookup&) = delete;
+    TraceHookup& operator=(const TraceHookup&) = delete;
 };
 
-// The variables a scenario sets, checked against the project's definitions before anything runs.
-bool prepare(const Scenario& scenario, Station& station, std::ostream& err) {
+std::string where(std::size_t index, const Step& s) {
+    return "step " + std::to_string(index + 1) + " (" + stepName(s) + ")";
+}
+
+// The variables a scenario sets and the files it writes, checked against the project before anything
+// runs.
+bool prepare(const Scenario& scenario, const fs::path& projectFolder, Station& station, std::ostream& err) {
     for (const auto& [name, value] : scenario.variables) {
         if (!station.runtime.defined(name)) {
             station.runtime.define(name, value);
@@ -92,17 +69,49 @@ bool prepare(const Scenario& scenario, Station& station, std::ostream& err) {
             return false;
         }
     }
+    std::set<fs::path> written;
     for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
+        if (const auto* write = std::get_if<step::Write>(&scenario.steps[i])) {
+            std::string why;
+            const auto file = projectFile(projectFolder, write->file, why);
+            if (!file) {
+                err << "cabinet: " << where(i, scenario.steps[i]) << ": field 'file' " << why << "\n";
+                return false;
+            }
+            std::error_code ec;
+            if (fs::exists(*file, ec) && !os::stampRegularFile(os::utf8FromPath(*file), MaxWriteBytes)) {
+                err << "cabinet: " << where(i, scenario.steps[i])
+                    << ": field 'file' names a file that is unreadable or larger than 1 MiB\n";
+                return false;
+            }
+            written.insert(*file);
+            if (written.size() > MaxWrittenFiles) {
+                err << "cabinet: " << where(i, scenario.steps[i])
+                    << ": field 'file': a scenario writes at most " << MaxWrittenFiles << " files\n";
+                return false;
+            }
+            if (write->from) {
+                const auto from = projectFile(projectFolder, *write->from, why);
+                const auto stamp =
+                    from ? os::stampRegularFile(os::utf8FromPath(*from), MaxWriteBytes) : std::nullopt;
+                if (!stamp) {
+                    err << "cabinet: " << where(i, scenario.steps[i]) << ": field 'from' "
+                        << (from ? "is no readable file of at most 1 MiB" : why) << "\n";
+                    return false;
+                }
+            }
+            continue;
+        }
         const auto* set = std::get_if<step::Set>(&scenario.steps[i]);
         if (!set) continue;
         const auto current = station.runtime.value(set->variable);
-        const std::string where = "step " + std::to_string(i + 1) + " (set)";
         if (!current) {
-            err << "cabinet: " << where << ": the project has no variable '" << set->variable << "'\n";
+            err << "cabinet: " << where(i, scenario.steps[i]) << ": the project has no variable '"
+                << set->variable << "'\n";
             return false;
         }
         if (!changeType(set->value, current->type()).ok()) {
-            err << "cabinet: " << where << ": the value " << set->value.describe()
+            err << "cabinet: " << where(i, scenario.steps[i]) << ": the value " << set->value.describe()
                 << " does not fit the type " << varTypeName(current->type()) << " of '" << set->variable
                 << "'\n";
             return false;
@@ -111,13 +120,78 @@ bool prepare(const Scenario& scenario, Station& station, std::ostream& err) {
     return true;
 }
 
+// Replaces the file whole: the new bytes go to a file of their own beside it, which then takes its
+// name, so a reader never sees half a file.
+bool replaceFile(const fs::path& file, const std::string& bytes) {
+    fs::path temporary = file;
+    temporary += ".cabinet-write";
+    // Whatever stands there already (a link above all) is not written through.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(temporary, ec))) return false;
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            out.close();
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return false;
+        }
+    }
+    fs::rename(temporary, file, ec);
+    if (!ec) return true;
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return false;
+}
+
+// The files a run writes, each put back as it was when the run ends: a scenario leaves its project as
+// it found it.
+class WrittenFiles {
+  public:
+    WrittenFiles() = default;
+    WrittenFiles(const WrittenFiles&) = delete;
+    WrittenFiles& operator=(const WrittenFiles&) = delete;
+    ~WrittenFiles() {
+        for (const auto& [file, before] : originals_) {
+            std::error_code ignored;
+            if (before)
+                (void)replaceFile(file, *before);
+            else
+                fs::remove(file, ignored);
+        }
+    }
+
+    bool write(const fs::path& file, const std::string& bytes) {
+        if (!originals_.contains(file)) {
+            std::error_code ec;
+            std::optional<std::string> before;
+            if (fs::exists(file, ec)) {
+                auto contents = os::readRegularFile(os::utf8FromPath(file), MaxWriteBytes);
+                if (!contents) return false;
+                before = std::move(contents->bytes);
+            }
+            originals_.emplace(file, std::move(before));
+        }
+        return replaceFile(file, bytes);
+    }
+
+  private:
+    std::map<fs::path, std::optional<std::string>> originals_;
+};
+
 struct Runner {
     Station& station;
-    TracePrinter& trace;
-    Ref<fw::UserControl> page;
+    TraceSink& trace;
+    fs::path projectFolder;
+    WrittenFiles& files;
+    Ref<fw::UserControl> pages[2];
+    int current = 1;  // the page of the step that runs
+
+    Ref<fw::UserControl>& page() { return pages[current - 1]; }
 
     bool operator()(const step::Create&) {
-        if (const HResult hr = station.createPage(page); hr.failed()) {
+        if (const HResult hr = station.createPage(page()); hr.failed()) {
             const std::string why = station.whyCreationFailed();
             trace.note("the page cannot be created (" + std::to_string(hr.code) + ")" +
                        (why.empty() ? "" : ": " + why));
@@ -125,12 +199,12 @@ struct Runner {
         }
         return true;
     }
-    bool operator()(const step::Show&) { return (void)page->show(), true; }
-    bool operator()(const step::Paint&) { return (void)page->paint(), true; }
-    bool operator()(const step::Resize& r) { return (void)page->resize(r.width, r.height), true; }
+    bool operator()(const step::Show&) { return (void)page()->show(), true; }
+    bool operator()(const step::Paint&) { return (void)page()->paint(), true; }
+    bool operator()(const step::Resize& r) { return (void)page()->resize(r.width, r.height), true; }
     bool operator()(const step::Terminate&) {
-        (void)page->terminate();
-        page = nullptr;
+        (void)page()->terminate();
+        page() = nullptr;
         return true;
     }
     bool operator()(const step::Tick& t) {
@@ -147,7 +221,7 @@ struct Runner {
         return true;
     }
     bool operator()(const step::Press& p) {
-        auto* footer = childOf<ctl::Footer>(*page, "Fußzeile");
+        auto* footer = childOf<ctl::Footer>(*page(), "Fußzeile");
         if (!footer) return trace.note("the page has no footer"), true;
         if (!footer->press(p.key))
             trace.note("key " + std::to_string(p.key) + " is switched off: nothing happens");
@@ -157,11 +231,27 @@ struct Runner {
         Probe::instance().failCall(FaultRule{f.call, f.argument, f.number, f.times});
         return true;
     }
+    bool operator()(const step::Write& w) {
+        std::string why;
+        const auto file = projectFile(projectFolder, w.file, why);
+        std::optional<std::string> bytes = w.text;
+        if (file && w.from) {
+            bytes.reset();
+            if (const auto from = projectFile(projectFolder, *w.from, why))
+                if (auto contents = os::readRegularFile(os::utf8FromPath(*from), MaxWriteBytes))
+                    bytes = std::move(contents->bytes);
+        }
+        if (!file || !bytes || !files.write(*file, *bytes))
+            return trace.note("'" + w.file + "' was not written"), true;
+        // The next read sees the new text, however soon it follows, as a station's reader does.
+        os::clearProfileCache();
+        return true;
+    }
     bool operator()(const step::Event& e) {
         if (e.source == "Fußzeile") {
-            if (auto* footer = childOf<ctl::Footer>(*page, "Fußzeile")) footer->raiseClick(e.key);
+            if (auto* footer = childOf<ctl::Footer>(*page(), "Fußzeile")) footer->raiseClick(e.key);
         } else if (e.source == "Header") {
-            auto* header = childOf<ctl::Header>(*page, "Header");
+            auto* header = childOf<ctl::Header>(*page(), "Header");
             if (!header) return trace.note("the page has no header"), true;
             if (e.name == "EreignisVorhanden")
                 header->raiseEventsPresent();
@@ -170,7 +260,7 @@ struct Runner {
             else
                 header->raiseHighAlarm(e.alarm, e.machine);
         } else {
-            auto* info = childOf<ctl::AlarmInfo>(*page, "VWAlarmInfo");
+            auto* info = childOf<ctl::AlarmInfo>(*page(), "VWAlarmInfo");
             if (!info) return trace.note("the page has no alarm strip"), true;
             if (e.name == "GetParentInfo")
                 info->raiseGetParentInfo();
@@ -186,7 +276,7 @@ struct Runner {
 
 }  // namespace
 
-int runScenario(const Scenario& scenario, TraceFormat format, std::ostream& out, std::ostream& err) {
+int runScenario(const Scenario& scenario, TraceSink& trace, std::ostream& err) {
     ProjectError error;
     const auto project =
         loadProject(scenario.project.empty() ? demoProjectFolder() : scenario.project, error);
@@ -202,23 +292,31 @@ int runScenario(const Scenario& scenario, TraceFormat format, std::ostream& out,
     Station station;
     if (!station.registrationProblem().empty()) err << "cabinet: " << station.registrationProblem() << "\n";
     station.load(*project);
-    if (!prepare(scenario, station, err)) return 2;
+    if (!prepare(scenario, project->folder, station, err)) return 2;
 
     int code = 0;
     {
-        TracePrinter trace(format, out);
-        Runner run{station, trace, nullptr};
+        WrittenFiles files;
+        const TraceHookup hookup(trace);
+        Runner run{station, trace, project->folder, files, {}, 1};
         for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
-            trace.step(i + 1, stepName(scenario.steps[i]));
-            if (!std::visit(run, scenario.steps[i])) {
+            const Step& s = scenario.steps[i];
+            trace.step(i + 1, stepName(s), namedPage(s));
+            if (const int page = pageOf(s)) run.current = page;
+            if (!std::visit(run, s)) {
                 code = 1;
                 break;
             }
         }
-        run.page = nullptr;
+        for (auto& page : run.pages) page = nullptr;
     }
     Probe::instance().clearFaults();
     return code;
+}
+
+int runScenario(const Scenario& scenario, TraceFormat format, std::ostream& out, std::ostream& err) {
+    TraceWriter writer(format, out);
+    return runScenario(scenario, writer, err);
 }
 
 }  // namespace cab::host

@@ -75,8 +75,8 @@ Simulator::Simulator(Station& station, UiBridge& bridge, SnapshotHub& hub, std::
     // listened to, not kept.
     probe.setKeptRecords(0);
     probe.setRecording(true);
-    probe.setListener([this](const CallRecord& r) {
-        if (r.kind == "put") markChanged();
+    probe.setListener([this](const TraceRecord& r) {
+        if (const auto* call = std::get_if<CallRecord>(&r); call && call->kind == "put") markChanged();
     });
 }
 

@@ -1,6 +1,7 @@
 #include "services/err_message.h"
 
 #include "platform/automation/late_binding.h"
+#include "platform/automation/references.h"
 #include "platform/automation/variant.h"
 #include "platform/errorlog/error_log_ids.h"
 #include "services/guard.h"
@@ -15,7 +16,7 @@ void ErrMessage(double& number, std::string& description, std::string& source, s
     // After shutdown has released the log the count is still above 0: a later report gets a new log
     // object, announced as a first report to it.
     if (m.FehlerAnzahl == 0 || !m.ErrorLog) {
-        m.ErrorLog = nullptr;
+        setNothing(m.ErrorLog);
         m.ErrorLog = createObject<Dispatch>(errlog::CLSID_ErrorLog, errlog::IID_ErrorLog);
         first = true;
     }
@@ -30,7 +31,7 @@ void CloseErrorLog() {
     ModuleState& m = state();
     if (m.FehlerAnzahl <= 0) return;
     skipFailures([&] { callByName(m.ErrorLog.get(), "CloseMe", InvokeKind::Method); });
-    m.ErrorLog = nullptr;
+    setNothing(m.ErrorLog);
 }
 
 }  // namespace cab::MGlobal

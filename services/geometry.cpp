@@ -5,6 +5,7 @@
 
 #include "platform/automation/coerce.h"
 #include "platform/automation/late_binding.h"
+#include "platform/automation/references.h"
 #include "platform/automation/whole_number.h"
 #include "platform/os/screen_metrics.h"
 #include "platform/text/letter_case.h"
@@ -130,7 +131,7 @@ void PosObjekt(Ref<Dispatch>& Objekt, float& Hoehe, float& Links, float& Oben, f
     place("Top", Oben, m.FaktorY, KorrekturY, m.TwipsProPixelY);
     place("Width", Breite, m.FaktorX, KorrekturX, m.TwipsProPixelX);
 
-    Objekt = nullptr;
+    setNothing(Objekt);
 }
 
 }  // namespace cab::MGlobal

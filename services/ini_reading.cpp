@@ -34,7 +34,8 @@ Entry readEntry(Guard& g, const std::string& section, const std::string& key, co
 
 void reportMissingEntry(const std::string& file, const std::string& section, const std::string& key) {
     throwIfFailed(
-        os::messageBox("File '" + file + "' or Section [" + section + "] or Entry '" + key + "' not found"),
+        os::messageBox("File '" + file + "' or Section [" + section + "] or Entry '" + key + "' not found",
+                       os::MessageBoxButtons::Ok, std::nullopt),
         "MsgBox");
 }
 

@@ -20,7 +20,9 @@ Ref<Dispatch> LadeBild(std::string& name) {
     }
     if (failure != 0) {
         skipFailures([&] {
-            throwIfFailed(os::messageBox("Picture '" + MapPath(name) + "' can not be loaded !"), "MsgBox");
+            throwIfFailed(os::messageBox("Picture '" + MapPath(name) + "' can not be loaded !",
+                                         os::MessageBoxButtons::Ok, std::nullopt),
+                          "MsgBox");
         });
     }
     return result;

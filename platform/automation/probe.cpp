@@ -6,14 +6,19 @@
 namespace cab {
 
 std::string CallRecord::toString() const {
-    std::string s = component + "." + member + "(" + kind + ")";
+    std::string s;
+    appendTo(s);
+    return s;
+}
+
+void CallRecord::appendTo(std::string& s) const {
+    s.append(component).append(".").append(member).append("(").append(kind).append(")");
     for (std::size_t i = 0; i < args.size(); ++i) {
         s += i == 0 ? " " : ", ";
-        s += args[i].value + ":" + varTypeName(args[i].type);
+        s.append(args[i].value).append(":").append(varTypeName(args[i].type));
     }
-    if (result) s += " -> " + result->value + ":" + varTypeName(result->type);
-    if (failure) s += " [failed " + std::to_string(failure) + "]";
-    return s;
+    if (result) s.append(" -> ").append(result->value).append(":").append(varTypeName(result->type));
+    if (failure) s.append(" [failed ").append(std::to_string(failure)).append("]");
 }
 
 Probe Probe::probe_;
@@ -32,8 +37,8 @@ void Probe::setRecording(bool on) {
     recording_ = on;
 }
 
-void Probe::record(const CallRecord& r) {
-    std::shared_ptr<const std::function<void(const CallRecord&)>> listener;
+void Probe::record(const TraceRecord& r) {
+    std::shared_ptr<const std::function<void(const TraceRecord&)>> listener;
     {
         std::lock_guard lock(mutex_);
         if (records_.size() < keptRecords_) records_.push_back(r);
@@ -53,14 +58,28 @@ std::size_t Probe::keptRecords() const {
     return keptRecords_;
 }
 
+namespace {
+std::vector<CallRecord> callsOf(const std::vector<TraceRecord>& records) {
+    std::vector<CallRecord> calls;
+    for (const TraceRecord& r : records)
+        if (const auto* call = std::get_if<CallRecord>(&r)) calls.push_back(*call);
+    return calls;
+}
+}  // namespace
+
 std::vector<CallRecord> Probe::records() const {
+    std::lock_guard lock(mutex_);
+    return callsOf(records_);
+}
+
+std::vector<TraceRecord> Probe::allRecords() const {
     std::lock_guard lock(mutex_);
     return records_;
 }
 
 std::vector<CallRecord> Probe::takeRecords() {
     std::lock_guard lock(mutex_);
-    return std::exchange(records_, {});
+    return callsOf(std::exchange(records_, {}));
 }
 
 void Probe::clearRecords() {
@@ -68,9 +87,9 @@ void Probe::clearRecords() {
     records_.clear();
 }
 
-void Probe::setListener(std::function<void(const CallRecord&)> listener) {
+void Probe::setListener(std::function<void(const TraceRecord&)> listener) {
     auto shared = listener
-                      ? std::make_shared<const std::function<void(const CallRecord&)>>(std::move(listener))
+                      ? std::make_shared<const std::function<void(const TraceRecord&)>>(std::move(listener))
                       : nullptr;
     std::lock_guard lock(mutex_);
     listener_ = std::move(shared);
@@ -123,9 +142,9 @@ void Probe::reset() {
 namespace {
 
 // The records being made on this thread, innermost last; each kept for reuse by the next call at its
-// depth, so their strings keep their storage.
+// depth, so their strings keep their storage. Each is a trace record already, handed on as it is.
 struct Slots {
-    std::vector<std::unique_ptr<CallRecord>> records;
+    std::vector<std::unique_ptr<TraceRecord>> records;
     std::size_t depth = 0;
 };
 
@@ -134,16 +153,16 @@ Slots& slots() {
     return s;
 }
 
-CallRecord& openSlot() {
+TraceRecord& openSlot() {
     Slots& s = slots();
-    if (s.depth == s.records.size()) s.records.push_back(std::make_unique<CallRecord>());
+    if (s.depth == s.records.size()) s.records.push_back(std::make_unique<TraceRecord>(CallRecord{}));
     return *s.records[s.depth++];
 }
 
 }  // namespace
 
 RecordSlot::RecordSlot(std::string_view component, std::string_view member, std::string_view kind)
-    : record_(openSlot()) {
+    : slot_(openSlot()), record_(std::get<CallRecord>(slot_)) {
     record_.component.assign(component);
     record_.member.assign(member);
     record_.kind.assign(kind);

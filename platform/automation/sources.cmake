@@ -7,6 +7,7 @@ list(APPEND PLATFORM_SOURCES
   automation/error_info.cpp
   automation/late_binding.cpp
   automation/probe.cpp
+  automation/references.cpp
   automation/table_dispatch.cpp
 )
 if(WIN32)

@@ -78,7 +78,8 @@ void AlarmInfo::raiseGetParentInfo() {
     Ref<AlarmInfo> keep(this);
     std::int32_t window = parentWindow_;
     std::string name = parentName_;
-    events_.raise(alarminfo::GetParentInfo, {Variant::refI4(&window), Variant::refText(&name)});
+    raiseCallback(alarminfo::GetParentInfo, "GetParentInfo",
+                  {Variant::refI4(&window), Variant::refText(&name)});
     parentWindow_ = window;
     parentName_ = name;
 }
@@ -86,7 +87,8 @@ void AlarmInfo::raiseGetParentInfo() {
 Ref<Dispatch> AlarmInfo::raiseGetAlarmSymbol(const std::string& symbol) {
     Ref<AlarmInfo> keep(this);
     Ref<Dispatch> picture;
-    events_.raise(alarminfo::GetAlarmSymbol, {Variant::text(symbol), Variant::refDispatch(&picture)});
+    raiseCallback(alarminfo::GetAlarmSymbol, "GetAlarmSymbol",
+                  {Variant::text(symbol), Variant::refDispatch(&picture)});
     return picture;
 }
 

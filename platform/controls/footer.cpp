@@ -68,7 +68,7 @@ bool Footer::press(std::int16_t k) {
 void Footer::raiseClick(std::int16_t k) {
     Ref<Footer> keep(this);
     std::int16_t number = k;
-    events_.raise(footer::TasteClick, {Variant::refI2(&number)});
+    raiseCallback(footer::TasteClick, "TasteClick", {Variant::refI2(&number)});
 }
 
 void registerFooter() {

@@ -38,7 +38,7 @@ void Header::raiseHighAlarm(std::int16_t alarm, std::int16_t machine) {
     highAlarm_ = alarm;
     highMachine_ = machine;
     if (changed_) changed_();
-    events_.raise(header::Highalarm, {Variant::refI2(&alarm), Variant::refI2(&machine)});
+    raiseCallback(header::Highalarm, "Highalarm", {Variant::refI2(&alarm), Variant::refI2(&machine)});
 }
 
 void registerHeader() {

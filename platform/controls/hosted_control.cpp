@@ -2,6 +2,7 @@
 
 #include "platform/automation/conversion.h"
 #include "platform/automation/failure.h"
+#include "platform/automation/probe.h"
 
 namespace cab::ctl {
 
@@ -20,6 +21,14 @@ void HostedChild::site(std::string_view name, const fw::Rect& rect,
     rect_ = rect;
     settings_.assign(settings.begin(), settings.end());
     for (const fw::StoredSetting& s : settings) restore(s);
+}
+
+void HostedChild::recordCallback(std::string_view event, std::span<const Variant> args) const {
+    Probe& probe = Probe::instance();
+    if (!probe.recording()) return;
+    CallbackRecord r{instanceName(), std::string(event), {}};
+    for (const Variant& a : args) r.args.push_back(recordArg(a));
+    probe.record(std::move(r));
 }
 
 void HostedChild::restore(const fw::StoredSetting& s) {

@@ -44,11 +44,20 @@ class HostedChild : public TableDispatch, public fw::EventSource, public fw::Sit
 
   protected:
     HostedChild(const std::string& typeName, std::span<const MemberInfo> members);
+    void recordCallback(std::string_view event, std::span<const Variant> args) const;
 
     // Answers the placement and font members; false for any other member.
     bool invokePlacement(const MemberInfo& member, InvokeKind kind, const Arguments& args, Variant* result);
     // A stored setting this control knows; the base handles the font's.
     virtual void restore(const fw::StoredSetting& setting);
+    // Raises event `id`, called `event`, whose arguments pass something by reference: what the sinks
+    // left in them is recorded as the event's callback result.
+    template <std::size_t N>
+    void raiseCallback(DispId id, std::string_view event, Variant (&&args)[N]) {
+        static_assert(N <= fw::EventConnections::MaxEventArguments);
+        (void)events_.raise(id, std::span<Variant>(args, N));
+        recordCallback(event, std::span<const Variant>(args, N));
+    }
 
     fw::EventConnections events_;
     fw::Rect rect_;

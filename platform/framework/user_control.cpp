@@ -5,6 +5,7 @@
 #include "platform/automation/failure.h"
 #include "platform/automation/late_binding.h"
 #include "platform/automation/probe.h"
+#include "platform/automation/references.h"
 #include "platform/automation/variant.h"
 #include "platform/os/class_registry.h"
 
@@ -81,26 +82,41 @@ HResult UserControl::putBackColor(std::int32_t rgb) {
 HResult UserControl::putPicture(Ref<Dispatch> picture) {
     const HResult r = propertyCall("Picture", Variant::dispatch(picture));
     if (r.ok()) {
-        picture_ = std::move(picture);
+        setReference(picture_, std::move(picture));
         host_->changed();
     }
     return r;
 }
 
-HResult UserControl::getHWnd(std::int32_t& handle) const {
+// A read of one of the page's own handles: recorded with what it gave, and able to fail.
+HResult UserControl::handleRead(std::string_view member, std::int32_t value, std::int32_t& handle) const {
     Probe& probe = Probe::instance();
-    if (probe.active())
-        if (auto injected = probe.injectedFailure("UserControl", "hWnd")) return injectedResult(*injected);
-    handle = host_->windowHandle();
-    return hr::Ok;
+    if (!probe.active()) {
+        handle = value;
+        return hr::Ok;
+    }
+    HResult result = hr::Ok;
+    if (auto injected = probe.injectedFailure("UserControl", member))
+        result = injectedResult(*injected);
+    else
+        handle = value;
+    if (probe.recording()) {
+        CallRecord r{"UserControl", std::string(member), "get", {}, std::nullopt, 0};
+        if (result.ok())
+            r.result = recordArg(Variant::i4(value));
+        else
+            r.failure = failureOf(result, nullptr, member).number;
+        probe.record(std::move(r));
+    }
+    return result;
+}
+
+HResult UserControl::getHWnd(std::int32_t& handle) const {
+    return handleRead("hWnd", host_->windowHandle(), handle);
 }
 
 HResult UserControl::getHDC(std::int32_t& handle) const {
-    Probe& probe = Probe::instance();
-    if (probe.active())
-        if (auto injected = probe.injectedFailure("UserControl", "hDC")) return injectedResult(*injected);
-    handle = host_->deviceContext();
-    return hr::Ok;
+    return handleRead("hDC", host_->deviceContext(), handle);
 }
 
 HResult UserControl::child(std::string_view name, Ref<Dispatch>& out) const {

@@ -146,6 +146,7 @@ class UserControl : public Dispatch, public HostedControl {
 
   private:
     [[nodiscard]] HResult propertyCall(std::string_view member, const Variant& value) const;
+    [[nodiscard]] HResult handleRead(std::string_view member, std::int32_t value, std::int32_t& handle) const;
     void raise(Lifecycle event, const char* name);
 
     float height_ = 0;

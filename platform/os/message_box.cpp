@@ -15,7 +15,8 @@ void setMessageBoxHandler(std::function<void(const std::string&)> h) {
     handler() = std::move(h);
 }
 
-HResult messageBox(std::string_view text) {
+HResult messageBox(std::string_view text, MessageBoxButtons buttons,
+                   const std::optional<std::string>& title) {
     const std::string message(text);
     Probe& probe = Probe::instance();
     std::optional<std::int32_t> injected;
@@ -24,17 +25,19 @@ HResult messageBox(std::string_view text) {
         injected = probe.injectedFailure("MessageBox", "Show", &arg);
     }
     if (probe.recording())
-        probe.record(CallRecord{"MessageBox",
-                                "Show",
-                                "method",
-                                {{vt::Bstr, "\"" + message + "\""}},
-                                std::nullopt,
-                                injected.value_or(0)});
+        probe.record(CallRecord{
+            "MessageBox",
+            "Show",
+            "method",
+            {recordArg(Variant::text(message)), recordArg(Variant::i4(static_cast<std::int32_t>(buttons))),
+             recordArg(title ? Variant::text(*title) : Variant())},
+            std::nullopt,
+            injected.value_or(0)});
     if (injected) return injectedResult(*injected);
     if (handler()) {
         handler()(message);
     } else {
-        system::showMessageBox(message);
+        system::showMessageBox(message, buttons, title);
     }
     return hr::Ok;
 }

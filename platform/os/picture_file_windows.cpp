@@ -9,6 +9,7 @@
 #include "platform/com/com_dispatch.h"
 #include "platform/os/picture_file.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/system_services.h"
 
 namespace cab::os {
 namespace {
@@ -19,7 +20,7 @@ constexpr HResult InvalidPicture = hresultForError(err::InvalidPicture);
 
 }  // namespace
 
-HResult loadPictureFile(const std::string& path, Ref<Dispatch>& out) {
+HResult system::loadPictureFile(const std::string& path, Ref<Dispatch>& out) {
     out = nullptr;
     ReadFailure why;
     const auto file = readRegularFile(path, MaxPictureBytes, &why);

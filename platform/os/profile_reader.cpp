@@ -1,6 +1,7 @@
 #include "platform/os/profile_reader.h"
 
 #include "platform/os/profile_cache.h"
+#include "platform/os/system_services.h"
 #include "platform/text/blanks.h"
 #include "platform/text/utf8.h"
 
@@ -24,9 +25,9 @@ ProfileString cutToBuffer(std::string_view text, std::uint32_t bufferSize) {
 
 }  // namespace
 
-ProfileString getPrivateProfileString(std::string_view section, std::string_view key,
-                                      std::string_view defaultText, std::uint32_t bufferSize,
-                                      const std::string& path) {
+ProfileString system::readProfileString(std::string_view section, std::string_view key,
+                                        std::string_view defaultText, std::uint32_t bufferSize,
+                                        const std::string& path) {
     if (const auto profile = sharedCache().load(path)) {
         if (const auto value = profile->find(section, key)) return cutToBuffer(*value, bufferSize);
     }

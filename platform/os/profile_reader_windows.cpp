@@ -7,6 +7,7 @@
 #include "platform/com/wide.h"
 #include "platform/os/code_page.h"
 #include "platform/os/profile_reader.h"
+#include "platform/os/system_services.h"
 
 namespace cab::os {
 namespace {
@@ -24,9 +25,9 @@ UINT codePageOf(const std::string& name) {
 
 // The system's own reader. Every text crosses in the ANSI code page, as the "A" function takes and
 // gives it; the count is the system's.
-ProfileString getPrivateProfileString(std::string_view section, std::string_view key,
-                                      std::string_view defaultText, std::uint32_t bufferSize,
-                                      const std::string& path) {
+ProfileString system::readProfileString(std::string_view section, std::string_view key,
+                                        std::string_view defaultText, std::uint32_t bufferSize,
+                                        const std::string& path) {
     const std::string ansiSection = com::toAnsi(section);
     const std::string ansiKey = com::toAnsi(key);
     // The system strips a default's trailing blanks, and so does the reader on our platform; done

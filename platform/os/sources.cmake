@@ -5,6 +5,7 @@ list(APPEND PLATFORM_SOURCES
   os/class_registry.cpp
   os/screen_metrics.cpp
   os/message_box.cpp
+  os/system_calls.cpp
   os/byte_io.cpp
   os/code_page_tables.cpp
   os/type_library.cpp

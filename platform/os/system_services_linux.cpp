@@ -6,8 +6,11 @@
 namespace cab::os::system {
 
 // Our platform has no screen: a box shows on standard error and closes at once.
-void showMessageBox(const std::string& text) {
-    std::fprintf(stderr, "[message box] %s\n", text.c_str());
+void showMessageBox(const std::string& text, MessageBoxButtons, const std::optional<std::string>& title) {
+    if (title)
+        std::fprintf(stderr, "[message box: %s] %s\n", title->c_str(), text.c_str());
+    else
+        std::fprintf(stderr, "[message box] %s\n", text.c_str());
 }
 
 // The common screen of 96 dots per inch.

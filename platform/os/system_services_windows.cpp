@@ -8,11 +8,14 @@
 
 namespace cab::os::system {
 
-void showMessageBox(const std::string& text) {
+void showMessageBox(const std::string& text, MessageBoxButtons buttons,
+                    const std::optional<std::string>& title) {
     // The box's own loop goes on dispatching the timer's messages: the UI loop holds the ticks back
     // until it is closed. A null caption is the system's default title.
     const fw::UiLoop::TickHold hold(fw::UiLoop::current());
-    MessageBoxW(GetActiveWindow(), com::widen(text).c_str(), nullptr, MB_OK | MB_TASKMODAL);
+    const std::wstring caption = title ? com::widen(*title) : std::wstring();
+    MessageBoxW(GetActiveWindow(), com::widen(text).c_str(), title ? caption.c_str() : nullptr,
+                static_cast<UINT>(buttons) | MB_TASKMODAL);
 }
 
 ScreenMetrics screenMetrics() {

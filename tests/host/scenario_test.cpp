@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -50,6 +51,31 @@ TEST(Scenario, MalformedScenariosAreRefusedNamingTheFileTheStepAndTheField) {
          "line.json: variable 'parameter<.aufloesung>': the value does not fit the type I2"},
         {R"({"steps": [{"do": "set", "variable": "x"}]})",
          "line.json: step 1 (set): field 'value' is missing"},
+        {R"({"steps": [{"do": "create", "page": 3}]})",
+         "line.json: step 1 (create): field 'page' must be a whole number from 1 to 2"},
+        {R"({"steps": [{"do": "create", "page": 2}, {"do": "show"}]})",
+         "line.json: step 2 (show): there is no page; create it first"},
+        {R"({"steps": [{"do": "create"}, {"do": "create", "page": 2}, {"do": "create", "page": 2}]})",
+         "line.json: step 3 (create): field 'page': page 2 exists already; terminate it first"},
+        {R"({"steps": [{"do": "create"}, {"do": "terminate", "page": 2}]})",
+         "line.json: step 2 (terminate): field 'page': there is no page 2; create it first"},
+        {R"({"steps": [{"do": "tick", "page": 1}]})", "line.json: step 1 (tick): unknown field 'page'"},
+        {R"({"steps": [{"do": "write", "file": "../other/x.ini", "text": ""}]})",
+         "line.json: step 1 (write): field 'file' must not leave the project folder"},
+        {R"({"steps": [{"do": "write", "file": "Orm_Cabinet\\..\\..\\x.ini", "text": ""}]})",
+         "line.json: step 1 (write): field 'file' must not leave the project folder"},
+        {R"({"steps": [{"do": "write", "file": "/etc/x.ini", "text": ""}]})",
+         "line.json: step 1 (write): field 'file' must be relative to the project folder"},
+        {R"({"steps": [{"do": "write", "file": "C:x.ini", "text": ""}]})",
+         "line.json: step 1 (write): field 'file' must be relative to the project folder"},
+        {R"({"steps": [{"do": "write", "file": "./", "text": ""}]})",
+         "line.json: step 1 (write): field 'file' must name a file of the project folder"},
+        {R"({"steps": [{"do": "write", "file": "a.ini"}]})",
+         "line.json: step 1 (write): give either field 'text' or field 'from'"},
+        {R"({"steps": [{"do": "write", "file": "a.ini", "text": "", "from": "b.ini"}]})",
+         "line.json: step 1 (write): give either field 'text' or field 'from'"},
+        {R"({"steps": [{"do": "write", "file": "a.ini", "from": "../b.ini"}]})",
+         "line.json: step 1 (write): field 'from' must not leave the project folder"},
         // A number beyond the signed range is no -1 in disguise.
         {R"({"steps": [{"do": "fail", "call": "A.B", "number": 5, "times": 18446744073709551615}]})",
          "line.json: step 1 (fail): field 'times' must be a whole number from -1 to 1000000"},
@@ -74,6 +100,20 @@ TEST(Scenario, MalformedScenariosAreRefusedNamingTheFileTheStepAndTheField) {
          "line.json: not valid JSON: number overflow parsing '1e315'"},
     };
     for (const Row& row : rows) EXPECT_TRUE(refusal(row.text).starts_with(row.message)) << refusal(row.text);
+}
+
+TEST(Scenario, AWriteOfMoreThanOneMebibyteIsRefused) {
+    // Too many characters, and few enough characters of two bytes each that make too many bytes.
+    std::string twoByteCharacters;
+    for (std::size_t i = 0; i < MaxWriteBytes / 2 + 1; ++i) twoByteCharacters += "ÿ";
+    for (const std::string& text : {std::string(MaxWriteBytes + 1, 'x'), twoByteCharacters}) {
+        const std::string message =
+            refusal(R"({"steps": [{"do": "write", "file": "a.ini", "text": ")" + text + R"("}]})");
+        EXPECT_TRUE(message.starts_with("line.json: step 1 (write): field 'text'")) << message.substr(0, 200);
+    }
+    EXPECT_TRUE(
+        refusal(R"({"steps": [{"do": "write", "file": "a.ini", "text": ")" + twoByteCharacters + R"("}]})")
+            .ends_with("is larger than 1 MiB"));
 }
 
 TEST(Scenario, AJsonSyntaxErrorNamesTheLineAndColumnWhereTheParserStopped) {
@@ -158,9 +198,9 @@ TEST_F(ScenarioRun, TracesEveryCallWithItsTypeFlagsAndEveryReport) {
         << err.str();
     EXPECT_TRUE(printed(R"({"step":1,"do":"create"})"));
     EXPECT_TRUE(printed(
-        R"({"call":"VariableAccess.GetValue","kind":"method","args":[{"type":"VT_BSTR","value":"\"parameter<.liniendisplay>\""}])"));
+        R"({"call":"VariableAccess.GetValue","kind":"method","args":[{"type":"VT_BSTR","value":"parameter<.liniendisplay>"}],"result":{"type":"VT_BOOL","value":true}})"));
     EXPECT_TRUE(printed(
-        R"("call":"Fußzeile.TasteFarbe","kind":"put","args":[{"type":"VT_UI1","value":"10"},{"type":"VT_I4","value":"255"}],"failure":-2147467259)"));
+        R"("call":"Fußzeile.TasteFarbe","kind":"put","args":[{"type":"VT_UI1","value":10},{"type":"VT_I4","value":255}],"failure":-2147467259)"));
     EXPECT_TRUE(printed(
         R"({"report":{"number":-2147467259.0,"description":"Unspecified error","source":"TasteFarbe","procedure":"Timer_Timer","first":)"));
     EXPECT_TRUE(printed(R"({"call":"ErrorLog.CloseMe")")) << "the report opened the log, shutdown closes it";
@@ -225,8 +265,72 @@ TEST_F(ScenarioRun, APressedKeyThatIsOffDoesNothing) {
     const auto all = lines();
     EXPECT_TRUE(printed(R"({"note":"key 1 is switched off: nothing happens"})"));
     EXPECT_TRUE(printed(
-        R"({"call":"RuntimeService.OpenScreen","kind":"method","args":[{"type":"VT_I2","value":"1101"}]})"))
+        R"({"call":"RuntimeService.OpenScreen","kind":"method","args":[{"type":"VT_I2","value":1101}]})"))
         << "the raised event reaches the page even so";
+}
+
+TEST_F(ScenarioRun, AWriteThatWouldLeaveTheProjectOrCannotBeDoneIsRefusedBeforeAnythingRuns) {
+    namespace fs = std::filesystem;
+    test::ProjectFolder project, outside;
+    fs::copy_file(fs::path(CABINET_SOURCE_DIR) / "examples" / "demo-line" / "process-variables.txt",
+                  project.path() / "process-variables.txt");
+    project.write("Orm_Cabinet/Orm_Cabinet.ini", "[Machine1]\n");
+    project.write("big.bmp", std::string(MaxWriteBytes + 1, 'x'));
+    fs::create_directory_symlink(outside.path(), project.path() / "out");
+    fs::create_symlink(project.path() / "Orm_Cabinet" / "Orm_Cabinet.ini", project.path() / "link.ini");
+    std::string many;
+    for (int i = 0; i < 17; ++i)
+        many += R"(, {"do": "write", "file": "f)" + std::to_string(i) + R"(.ini", "text": ""})";
+    struct Row {
+        std::string steps;
+        const char* message;
+    } rows[] = {
+        {R"({"do": "write", "file": "out/x.ini", "text": ""})",
+         "step 2 (write): field 'file' leaves the project folder"},
+        {R"({"do": "write", "file": "nowhere/x.ini", "text": ""})",
+         "step 2 (write): field 'file' is in no folder of the project"},
+        {R"({"do": "write", "file": "Orm_Cabinet", "text": ""})", "step 2 (write): field 'file' is no file"},
+        {R"({"do": "write", "file": "link.ini", "text": ""})",
+         "step 2 (write): field 'file' is a symbolic link"},
+        {R"({"do": "write", "file": "big.bmp", "text": ""})",
+         "step 2 (write): field 'file' names a file that is unreadable or larger than 1 MiB"},
+        {R"({"do": "write", "file": "a.bmp", "from": "gone.bmp"})",
+         "step 2 (write): field 'from' is no readable file of at most 1 MiB"},
+        {R"({"do": "write", "file": "a.bmp", "from": "big.bmp"})",
+         "step 2 (write): field 'from' is no readable file of at most 1 MiB"},
+        {R"({"do": "write", "file": "a.bmp", "from": "out/x.bmp"})",
+         "step 2 (write): field 'from' leaves the project folder"},
+        {R"({"do": "tick"})" + many, "step 19 (write): field 'file': a scenario writes at most 16 files"},
+    };
+    for (const Row& row : rows) {
+        out.str("");
+        err.str("");
+        EXPECT_EQ(run(R"({"project": ")" + project.path().string() + R"(", "steps": [{"do": "create"}, )" +
+                      row.steps + "]}"),
+                  2)
+            << row.message;
+        EXPECT_EQ(out.str(), "") << "nothing ran";
+        EXPECT_NE(err.str().find(row.message), std::string::npos) << err.str();
+    }
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_FALSE(fs::exists(project.path() / "f0.ini"));
+}
+
+TEST_F(ScenarioRun, AWriteGoesThroughNoLinkThatStandsWhereItsNewBytesWouldGo) {
+    namespace fs = std::filesystem;
+    test::ProjectFolder project, outside;
+    fs::copy_file(fs::path(CABINET_SOURCE_DIR) / "examples" / "demo-line" / "process-variables.txt",
+                  project.path() / "process-variables.txt");
+    project.write("a.ini", "[Machine1]\n");
+    fs::create_symlink(outside.path() / "stolen.ini", project.path() / "a.ini.cabinet-write");
+    ASSERT_EQ(run(R"({"project": ")" + project.path().string() +
+                  R"(", "steps": [{"do": "write", "file": "a.ini", "text": "[Machine2]\n"}]})"),
+              0)
+        << err.str();
+    EXPECT_TRUE(printed(R"({"note":"'a.ini' was not written"})")) << out.str();
+    EXPECT_FALSE(fs::exists(outside.path() / "stolen.ini"));
+    std::ifstream in(project.path() / "a.ini");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[Machine1]\n");
 }
 
 }  // namespace

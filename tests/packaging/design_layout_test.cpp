@@ -235,8 +235,9 @@ TEST_F(PageBuild, NoOtherEventDoesAnything) {
 TEST_F(PageBuild, EverythingIsConnectedBeforeStartUpRuns) {
     // At the first call start-up makes, every child is sited and every sink is connected.
     bool checked = false;
-    Probe::instance().setListener([&](const CallRecord& r) {
-        if (checked || r.component != "VariableAccess") return;
+    Probe::instance().setListener([&](const TraceRecord& record) {
+        const auto* r = std::get_if<CallRecord>(&record);
+        if (checked || !r || r->component != "VariableAccess") return;
         checked = true;
         ASSERT_EQ(spies.created.size(), 5u);
         for (const auto& spy : spies.created) {

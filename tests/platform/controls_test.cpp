@@ -132,5 +132,35 @@ TEST_F(ControlsTest, AlarmInfoStepsItsTestAndSaysWhenItHasRunOut) {
     EXPECT_EQ(ends, 1);
 }
 
+TEST_F(ControlsTest, AnEventWithArgumentsByReferenceRecordsWhatTheSinkLeftInThem) {
+    auto info = create<ctl::AlarmInfo>("VW4AlarmInfoLib.VWAlarmInfo");
+    info->setInstanceName("VWAlarmInfo");
+    std::uint32_t cookie = 0;
+    ASSERT_TRUE(info->advise(makeRef<fw::EventSink>("VWAlarmInfo",
+                                                    std::vector<std::pair<DispId, fw::EventSink::Handler>>{
+                                                        {ctl::alarminfo::GetParentInfo,
+                                                         [](Arguments a) {
+                                                             *a.index(0).i4Ref() = 4660;
+                                                             *a.index(1).textRef() = "Page";
+                                                         }},
+                                                        {ctl::alarminfo::EndOfTestMode, [](Arguments) {}}}),
+                             cookie)
+                    .ok());
+    Probe::instance().clearRecords();
+    info->raiseGetParentInfo();
+    info->raiseEndOfTestMode();
+    const auto records = Probe::instance().allRecords();
+    ASSERT_EQ(records.size(), 1u) << "an event without arguments by reference answers nothing";
+    const auto* callback = std::get_if<CallbackRecord>(&records[0]);
+    ASSERT_TRUE(callback);
+    EXPECT_EQ(callback->source, "VWAlarmInfo");
+    EXPECT_EQ(callback->event, "GetParentInfo");
+    ASSERT_EQ(callback->args.size(), 2u);
+    EXPECT_EQ(callback->args[0].type, vt::I4 | vt::ByRef);
+    EXPECT_EQ(callback->args[0].value, "4660");
+    EXPECT_EQ(callback->args[1].type, vt::Bstr | vt::ByRef);
+    EXPECT_EQ(callback->args[1].value, "\"Page\"");
+}
+
 }  // namespace
 }  // namespace cab

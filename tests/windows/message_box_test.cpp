@@ -111,7 +111,7 @@ TEST_F(SystemMessageBox, IsModalWithOkOnlyTheDefaultTitleAndHoldsTheTicksBack) {
     loop.runUntil([this] { return ticks >= 2; }, true);  // the timer ticks on the real clock
 
     const std::string text = "Picture 'C:\\Bilder\\Straße ✓.bmp' can not be loaded !";
-    messageBox(text);
+    (void)messageBox(text, MessageBoxButtons::Ok, std::nullopt);
 
     ASSERT_NE(seen.box, nullptr) << "the system showed a box";
     EXPECT_EQ(seen.title, L"Error") << "the system's default title";
