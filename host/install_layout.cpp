@@ -3,6 +3,11 @@
 #include <initializer_list>
 #include <system_error>
 
+#ifdef _WIN32
+#include "platform/os/module_file.h"
+#include "platform/os/utf8_path.h"
+#endif
+
 namespace cab::host {
 
 namespace fs = std::filesystem;
@@ -23,8 +28,13 @@ fs::path firstThere(const fs::path& folder, std::initializer_list<const char*> p
 
 fs::path programFolder() {
     std::error_code ec;
+#ifdef _WIN32
+    if (const auto self = os::moduleFileName(reinterpret_cast<const void*>(&programFolder)))
+        return os::pathFromUtf8(*self).parent_path();
+#else
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) return self.parent_path();
+#endif
     const fs::path here = fs::current_path(ec);
     return ec ? fs::path(".") : here;
 }

@@ -16,9 +16,15 @@ int runLife(const LifeOptions& options, std::ostream& out, std::ostream& err) {
     high.name = "Highalarm";
     high.alarm = 4711;
     high.machine = 1;
-    life.steps = {
-        step::Create{},           step::Show{},  step::Tick{options.ticks}, present, high, step::Press{1},
-        step::Resize{1000, 1000}, step::Paint{}, step::Terminate{}};
+    life.steps = {step::Create{},
+                  step::Show{},
+                  step::Tick{options.ticks},
+                  present,
+                  high,
+                  step::Press{1, {}},
+                  step::Resize{1000, 1000, {}},
+                  step::Paint{},
+                  step::Terminate{}};
     return runScenario(life, options.json ? TraceFormat::Json : TraceFormat::Text, out, err);
 }
 

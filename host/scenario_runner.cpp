@@ -6,14 +6,12 @@
 
 #include "host/project.h"
 #include "host/settings.h"
-#include "host/station.h"
 #include "platform/automation/conversion.h"
 #include "platform/automation/probe.h"
 #include "platform/controls/alarm_info.h"
 #include "platform/controls/footer.h"
 #include "platform/controls/header.h"
 #include "platform/errorlog/error_log.h"
-#include "platform/os/message_box.h"
 #include "platform/os/profile_reader.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/utf8_path.h"
@@ -25,14 +23,14 @@ namespace fs = std::filesystem;
 
 // A child of the page, borrowed for one step: the host holds no reference the trace would show.
 template <class T>
-T* childOf(fw::UserControl& page, std::string_view name) {
-    return dynamic_cast<T*>(page.childObject(name));
+T* childOf(const ScenarioPage& page, std::string_view name) {
+    return dynamic_cast<T*>(page.child(name));
 }
 
 // Hands what happens to the sink while it lives; the records go nowhere else and are not kept.
 class TraceHookup {
   public:
-    explicit TraceHookup(TraceSink& sink) {
+    TraceHookup(TraceSink& sink, ScenarioStation& station) : station_(station) {
         Probe& probe = Probe::instance();
         // Printed as they come, not kept: a scenario of many ticks makes many calls.
         probe.setKeptRecords(0);
@@ -40,17 +38,20 @@ class TraceHookup {
         probe.setListener([&sink](const TraceRecord& r) { sink.record(r); });
         errlog::ErrorLogBook::instance().setListener([&sink](const errlog::Report& r) { sink.report(r); });
         // The box closes at once.
-        os::setMessageBoxHandler([&sink](const std::string& text) { sink.messageBox(text); });
+        station.tellMessageBoxes([&sink](const std::string& text) { sink.messageBox(text); });
     }
     ~TraceHookup() {
         Probe::instance().setListener(nullptr);
         Probe::instance().setRecording(false);
         Probe::instance().setKeptRecords(Probe::DefaultKeptRecords);
         errlog::ErrorLogBook::instance().setListener(nullptr);
-        os::setMessageBoxHandler(nullptr);
+        station_.tellMessageBoxes(nullptr);
     }
     TraceHookup(const TraceHookup&) = delete;
     TraceHookup& operator=(const TraceHookup&) = delete;
+
+  private:
+    ScenarioStation& station_;
 };
 
 std::string where(std::size_t index, const Step& s) {
@@ -59,13 +60,15 @@ std::string where(std::size_t index, const Step& s) {
 
 // The variables a scenario sets and the files it writes, checked against the project before anything
 // runs.
-bool prepare(const Scenario& scenario, const fs::path& projectFolder, Station& station, std::ostream& err) {
+bool prepare(const Scenario& scenario, const fs::path& projectFolder, ScenarioStation& station,
+             std::ostream& err) {
+    rt::SimulatedRuntime& runtime = station.runtime();
     for (const auto& [name, value] : scenario.variables) {
-        if (!station.runtime.defined(name)) {
-            station.runtime.define(name, value);
-        } else if (station.runtime.assign(name, value).failed()) {
+        if (!runtime.defined(name)) {
+            runtime.define(name, value);
+        } else if (runtime.assign(name, value).failed()) {
             err << "cabinet: variable '" << name << "': the value " << value.describe()
-                << " does not fit its type " << varTypeName(station.runtime.value(name)->type()) << "\n";
+                << " does not fit its type " << varTypeName(runtime.value(name)->type()) << "\n";
             return false;
         }
     }
@@ -104,7 +107,7 @@ bool prepare(const Scenario& scenario, const fs::path& projectFolder, Station& s
         }
         const auto* set = std::get_if<step::Set>(&scenario.steps[i]);
         if (!set) continue;
-        const auto current = station.runtime.value(set->variable);
+        const auto current = runtime.value(set->variable);
         if (!current) {
             err << "cabinet: " << where(i, scenario.steps[i]) << ": the project has no variable '"
                 << set->variable << "'\n";
@@ -181,14 +184,14 @@ class WrittenFiles {
 };
 
 struct Runner {
-    Station& station;
+    ScenarioStation& station;
     TraceSink& trace;
     fs::path projectFolder;
     WrittenFiles& files;
-    Ref<fw::UserControl> pages[2];
+    std::unique_ptr<ScenarioPage> pages[2];
     int current = 1;  // the page of the step that runs
 
-    Ref<fw::UserControl>& page() { return pages[current - 1]; }
+    std::unique_ptr<ScenarioPage>& page() { return pages[current - 1]; }
 
     bool operator()(const step::Create&) {
         if (const HResult hr = station.createPage(page()); hr.failed()) {
@@ -199,25 +202,25 @@ struct Runner {
         }
         return true;
     }
-    bool operator()(const step::Show&) { return (void)page()->show(), true; }
-    bool operator()(const step::Paint&) { return (void)page()->paint(), true; }
-    bool operator()(const step::Resize& r) { return (void)page()->resize(r.width, r.height), true; }
+    bool operator()(const step::Show&) { return page()->show(), true; }
+    bool operator()(const step::Paint&) { return page()->paint(), true; }
+    bool operator()(const step::Resize& r) { return page()->resize(r.width, r.height), true; }
     bool operator()(const step::Terminate&) {
-        (void)page()->terminate();
+        page()->terminate();
         page() = nullptr;
         return true;
     }
     bool operator()(const step::Tick& t) {
-        station.loop.advance(1000LL * t.count);
+        station.loop().advance(1000LL * t.count);
         return true;
     }
     bool operator()(const step::Set& s) {
-        if (station.runtime.assign(s.variable, s.value).failed())
+        if (station.runtime().assign(s.variable, s.value).failed())
             trace.note("'" + s.variable + "' was not changed");
         return true;
     }
     bool operator()(const step::Alarm& a) {
-        station.runtime.setAlarmCounts(a.group, a.kind, {a.first, a.second, a.valid});
+        station.runtime().setAlarmCounts(a.group, a.kind, {a.first, a.second, a.valid});
         return true;
     }
     bool operator()(const step::Press& p) {
@@ -276,7 +279,8 @@ struct Runner {
 
 }  // namespace
 
-int runScenario(const Scenario& scenario, TraceSink& trace, std::ostream& err) {
+int runScenario(const Scenario& scenario, const StationMaker& makeStation, TraceSink& trace,
+                std::ostream& err) {
     ProjectError error;
     const auto project =
         loadProject(scenario.project.empty() ? demoProjectFolder() : scenario.project, error);
@@ -289,15 +293,17 @@ int runScenario(const Scenario& scenario, TraceSink& trace, std::ostream& err) {
         err << "cabinet: " << setting << "\n";
         return 2;
     }
-    Station station;
-    if (!station.registrationProblem().empty()) err << "cabinet: " << station.registrationProblem() << "\n";
+    const std::unique_ptr<ScenarioStation> made = makeStation();
+    ScenarioStation& station = *made;
+    if (const std::string problem = station.registrationProblem(); !problem.empty())
+        err << "cabinet: " << problem << "\n";
     station.load(*project);
     if (!prepare(scenario, project->folder, station, err)) return 2;
 
     int code = 0;
     {
         WrittenFiles files;
-        const TraceHookup hookup(trace);
+        const TraceHookup hookup(trace, station);
         Runner run{station, trace, project->folder, files, {}, 1};
         for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
             const Step& s = scenario.steps[i];
@@ -314,9 +320,10 @@ int runScenario(const Scenario& scenario, TraceSink& trace, std::ostream& err) {
     return code;
 }
 
-int runScenario(const Scenario& scenario, TraceFormat format, std::ostream& out, std::ostream& err) {
+int runScenario(const Scenario& scenario, const StationMaker& makeStation, TraceFormat format,
+                std::ostream& out, std::ostream& err) {
     TraceWriter writer(format, out);
-    return runScenario(scenario, writer, err);
+    return runScenario(scenario, makeStation, writer, err);
 }
 
 }  // namespace cab::host

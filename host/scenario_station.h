@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,12 @@ class ScenarioStation {
     [[nodiscard]] virtual std::string whyCreationFailed() const = 0;
     // Why the page library could not be registered when the station came up; empty when it was.
     [[nodiscard]] virtual std::string registrationProblem() const = 0;
+    // Every message box a page shows is told to `told` with its text and closed as an operator
+    // closes it; null stops the telling.
+    virtual void tellMessageBoxes(std::function<void(const std::string& text)> told) = 0;
 };
+
+// Makes the station a run needs once its project and settings are known to be sound.
+using StationMaker = std::function<std::unique_ptr<ScenarioStation>()>;
 
 }  // namespace cab::host

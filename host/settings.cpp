@@ -4,10 +4,23 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "host/station.h"
 #include "platform/errorlog/error_log.h"
 
 namespace cab::host {
+
+std::filesystem::path defaultLogFolder() {
+    if (const char* dir = std::getenv("CABINET_LOG_DIR"); dir && *dir) return dir;
+#ifdef _WIN32
+    if (const char* local = std::getenv("LOCALAPPDATA"); local && *local)
+        return std::filesystem::path(local) / "cabinet";
+#else
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
+        return std::filesystem::path(state) / "cabinet";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "state" / "cabinet";
+#endif
+    return "cabinet-log";
+}
 
 std::optional<std::uint64_t> numberSetting(const char* name, std::uint64_t min, std::uint64_t max,
                                            std::uint64_t fallback, std::string& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,10 @@ namespace cab::host {
 [[nodiscard]] std::optional<std::uint64_t> numberSetting(const char* name, std::uint64_t min,
                                                          std::uint64_t max, std::uint64_t fallback,
                                                          std::string& error);
+
+// Where the error log writes: CABINET_LOG_DIR, else the user's state folder (on Windows the user's
+// local application data).
+[[nodiscard]] std::filesystem::path defaultLogFolder();
 
 // The error log's folder (CABINET_LOG_DIR) and bounds (CABINET_LOG_REPORTS, CABINET_LOG_FILE_BYTES,
 // CABINET_LOG_FILES); false with `error` for a bound that is out of its range, and nothing changes.

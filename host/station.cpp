@@ -1,7 +1,5 @@
 #include "host/station.h"
 
-#include <cstdlib>
-
 #include "host/library_setup.h"
 #include "packaging/class_ids.h"
 #include "platform/controls/register_controls.h"
@@ -12,15 +10,6 @@
 #include "platform/os/profile_reader.h"
 
 namespace cab::host {
-
-std::filesystem::path defaultLogFolder() {
-    if (const char* dir = std::getenv("CABINET_LOG_DIR"); dir && *dir) return dir;
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
-        return std::filesystem::path(state) / "cabinet";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local" / "state" / "cabinet";
-    return "cabinet-log";
-}
 
 Station::Station(fw::UiLoop::ClockMode clock) : loop(clock) {
     fw::UiLoop::install(&loop);

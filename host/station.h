@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -42,8 +41,5 @@ class Station {
     HResult registration_ = hr::Ok;
     std::string registrationProblem_;
 };
-
-// Where the error log writes: CABINET_LOG_DIR, else the user's state folder.
-[[nodiscard]] std::filesystem::path defaultLogFolder();
 
 }  // namespace cab::host

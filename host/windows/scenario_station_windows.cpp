@@ -73,6 +73,16 @@ void WindowsScenarioStation::load(const Project& project) {
     for (const auto& v : project.variables) station_.runtime.define(v.name, v.value);
 }
 
+void WindowsScenarioStation::tellMessageBoxes(std::function<void(const std::string& text)> told) {
+    if (!told) {
+        station_.onMessageBox = nullptr;
+        return;
+    }
+    station_.onMessageBox = [told = std::move(told)](const std::string& text, const std::string&) {
+        told(text);
+    };
+}
+
 HResult WindowsScenarioStation::createPage(std::unique_ptr<ScenarioPage>& page) {
     auto made = std::make_unique<WindowsPage>(station_);
     const HResult hr = made->create();

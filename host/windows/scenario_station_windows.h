@@ -19,6 +19,7 @@ class WindowsScenarioStation final : public ScenarioStation {
     [[nodiscard]] HResult createPage(std::unique_ptr<ScenarioPage>& page) override;
     [[nodiscard]] std::string whyCreationFailed() const override { return problem_; }
     [[nodiscard]] std::string registrationProblem() const override { return problem_; }
+    void tellMessageBoxes(std::function<void(const std::string& text)> told) override;
 
     [[nodiscard]] WindowsStation& station() { return station_; }
 

@@ -320,13 +320,16 @@ TEST_F(ExampleScenarios, AKeySwitchedOnByAnEarlierShowStaysOnWhenTheIniFileNowSa
     EXPECT_FALSE(enabled(2, 7));
     // After the write: F4 reads FALSE and key 4 is left on; F7 now reads TRUE and is switched on.
     for (const json& r : trace.all("profile", 5)) {
-        if (r["profile"]["section"] == "Machine1" && r["profile"]["key"] == "F4")
+        if (r["profile"]["section"] == "Machine1" && r["profile"]["key"] == "F4") {
             EXPECT_EQ(r["profile"]["text"], "FALSE");
+        }
     }
     EXPECT_FALSE(enabled(5, 4));
     EXPECT_TRUE(enabled(5, 7));
     for (const json& c : trace.calls("Fußzeile.TasteAktiv", 5))
-        if (c["args"][0]["value"] == 4) EXPECT_EQ(c["result"]["value"], true);
+        if (c["args"][0]["value"] == 4) {
+            EXPECT_EQ(c["result"]["value"], true);
+        }
     // The background that was missing at the first show is there at the second.
     EXPECT_EQ(trace.all("picture", 2).at(0)["picture"]["result"], -2147024894);
     EXPECT_EQ(trace.all("messageBox", 2).size(), 1u);
