@@ -115,13 +115,25 @@ std::string TextTable::keyShortText(int key, int textNumber) const {
 std::string TextTable::format(std::string_view key, std::string_view fallback,
                               std::initializer_list<std::pair<std::string_view, std::string>> values) const {
     const std::optional<std::string> text = find(key);
-    std::string out = text ? *text : std::string(fallback);
-    for (const auto& [name, value] : values) {
-        const std::string placeholder = "{" + std::string(name) + "}";
-        for (std::size_t at = out.find(placeholder); at != std::string::npos;
-             at = out.find(placeholder, at + value.size()))
-            out.replace(at, placeholder.size(), value);
+    const std::string_view in = text ? std::string_view(*text) : fallback;
+    // One pass: a value is put in as it is, never searched for placeholders of its own.
+    std::string out;
+    std::size_t at = 0;
+    while (at < in.size()) {
+        const std::size_t open = in.find('{', at);
+        const std::size_t close = open == std::string_view::npos ? open : in.find('}', open);
+        if (close == std::string_view::npos) break;
+        const std::string_view name = in.substr(open + 1, close - open - 1);
+        const auto value =
+            std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == name; });
+        out.append(in.substr(at, open - at));
+        if (value != values.end())
+            out += value->second;
+        else
+            out.append(in.substr(open, close - open + 1));
+        at = close + 1;
     }
+    out.append(in.substr(std::min(at, in.size())));
     return out;
 }
 
