@@ -108,7 +108,7 @@ function buildKeys() {
     key.className = 'key';
     key.dataset.key = k;
     key.setAttribute('data-testid', `key-${k}`);
-    key.innerHTML = '<span class="top"><img alt=""><span class="sign" aria-hidden="true" hidden>!</span></span>'
+    key.innerHTML = '<span class="top"><img alt=""><span class="sign" aria-hidden="true" hidden></span></span>'
       + '<span class="label"></span><span class="state" hidden></span>';
     key.addEventListener('click', async () => {
       const reply = await post('/api/key', { key: k });
@@ -135,7 +135,7 @@ function fitLabel(label, text, shortText) {
     for (let size = base; size >= smallest; size -= 0.5) {
       for (const n of lines) {
         label.style.fontSize = `${size}px`;
-        label.style.maxHeight = `${n * 1.15 + 0.05}em`;
+        label.style.maxHeight = `${n * 1.3 + 0.05}em`;
         if (label.scrollWidth <= label.clientWidth && label.scrollHeight <= label.clientHeight + 1) {
           label.dataset.fit = candidate === text ? 'text' : 'short';
           return;
@@ -440,6 +440,8 @@ function renderVariables(variables) {
         if (!reply.error) {
           delete input.dataset.dirty;
           markRefused(tr, null);
+          // The field shows the value the runtime holds, also when the reset changed nothing.
+          if (cabinet.latest) renderVariables(cabinet.latest.variables);
         }
       });
       body.appendChild(tr);
@@ -504,6 +506,7 @@ function wire() {
       delete tr.querySelector('input').dataset.dirty;
       markRefused(tr, null);
     }
+    if (cabinet.latest) renderVariables(cabinet.latest.variables);
   });
   $('#override-form').addEventListener('submit', (e) => {
     e.preventDefault();
