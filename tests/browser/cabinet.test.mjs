@@ -93,7 +93,9 @@ async function setVariable(name, value) {
 async function restart() {
   await act('/api/restart', () => page.getByTestId('restart').click());
   const s = await state();
-  assert.equal(s.logs.events.at(-1).what, 'page created and shown');
+  // What the header following the alarm list did may come after it.
+  const life = s.logs.events.filter((e) => /^page (created|terminated)/.test(e.what));
+  assert.equal(life.at(-1).what, 'page created and shown');
   assert.equal(s.page?.timerRunning, true);
 }
 
@@ -373,6 +375,7 @@ async function checkLayout(where) {
 }
 
 test('the alarm strip and the key texts fit the page at every resolution in every language', async () => {
+  await act('/api/header/follows', () => page.getByTestId('header-follows').check());
   await clearAlarms();
   await addAlarm({ machine: 1 });
   await addAlarm({ machine: 2, severity: 'warning', symbol: 'Symbols\\WarningW.bmp' });
@@ -384,6 +387,7 @@ test('the alarm strip and the key texts fit the page at every resolution in ever
       assert.equal(await keyData(4, 'alarm'), 'fault');
       assert.equal(await keyData(5, 'alarm'), 'warning');
       assert.equal(s.page.header.texts.test, { en: 'ALARM TEST', de: 'ALARMTEST', ar: 'اختبار الإنذار' }[language]);
+      assert.equal(s.page.header.eventsPresent, true, 'the header follows the alarm list');
       await checkLayout(`${resolution} ${language}`);
       await page.getByTestId('page').screenshot({ path: join(output, `page-${resolution}-${language}.png`) });
     }
@@ -401,16 +405,17 @@ test('the header says what the text table of its language says', async () => {
   await act('/api/header', () => page.getByTestId('high-alarm').click());
   assert.equal(await page.getByTestId('header-high-alarm').textContent(), 'Höchster Alarm 4711, Maschine 2');
   assert.equal(await header.getAttribute('data-test'), 'true');
-  // Another language is another page (the right-to-left one restarts it): no events yet.
+  // The right-to-left language is a new page, whose header hears of the listed alarms at once.
   await setLanguage('ar');
-  assert.equal(await page.getByTestId('header-events').textContent(), 'لا توجد أحداث');
+  assert.equal(await page.getByTestId('header-events').textContent(), 'توجد أحداث');
   await setLanguage('en');
-  assert.equal(await page.getByTestId('header-events').textContent(), 'No events');
+  assert.equal(await page.getByTestId('header-events').textContent(), 'Events present');
 });
 
 test('the header follows the alarm list when asked to, and its buttons still work', async () => {
   await pageAt(1280, 'en');
   const events = page.getByTestId('header-events');
+  await act('/api/header/follows', () => page.getByTestId('header-follows').uncheck());
   await act('/api/header', () => page.getByTestId('events-present').click());
   await clearAlarms();
   // By hand: the header keeps what its buttons last said.
