@@ -13,7 +13,7 @@ namespace {
 fs::path firstThere(const fs::path& folder, std::initializer_list<const char*> places, const char* name) {
     std::error_code ec;
     for (const char* place : places) {
-        const fs::path candidate = (folder / place / name).lexically_normal();
+        fs::path candidate = (folder / place / name).lexically_normal();
         if (fs::exists(candidate, ec)) return candidate;
     }
     return (folder / *places.begin() / name).lexically_normal();

@@ -53,6 +53,7 @@ std::string registrationFailure(const std::filesystem::path& library, bool unreg
         std::string why;
         if (os::RegistryFile::read(registry, parsed, why).failed()) text += "\n  " + why;
     } else if (hr == hr::WriteRegistryDb) {
+        if (!error.empty()) text += "\n  " + error;
         text += "\n  " + registry.string() + " stays as it was";
     } else if (!error.empty() && hr != hr::Fail) {
         text += "\n  " + error;

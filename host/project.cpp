@@ -1,7 +1,5 @@
 #include "host/project.h"
 
-#include <dirent.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -31,9 +29,8 @@ std::optional<std::string> unusableFolder(const fs::path& folder) {
     if (status.type() == fs::file_type::not_found) return name + ": no such project folder";
     if (status.type() != fs::file_type::directory) return name + ": not a folder";
     // A folder that cannot be listed cannot be checked either, whatever its files say.
-    DIR* listing = ::opendir(folder.c_str());
-    if (!listing) return name + ": cannot be read (" + std::strerror(errno) + ")";
-    ::closedir(listing);
+    fs::directory_iterator listing(folder, ec);
+    if (ec) return name + ": cannot be read (" + ec.message() + ")";
     return std::nullopt;
 }
 

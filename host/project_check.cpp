@@ -182,8 +182,8 @@ class Checker {
 
   private:
     // The problem of that place and text, made once; `distinct` keeps apart problems that share both.
-    Problem& problem(Severity severity, std::string where, std::string what, std::vector<Run> runs = {},
-                     const std::string& distinct = {}) {
+    Problem& problem(Severity severity, std::string where, std::string what,
+                     const std::vector<Run>& runs = {}, const std::string& distinct = {}) {
         const std::string key = where + '\0' + what + '\0' + distinct;
         if (auto it = index_.find(key); it != index_.end()) {
             addRuns(check_.problems[it->second], runs);
@@ -683,6 +683,7 @@ std::string describeRuns(const std::vector<Run>& runs, const std::vector<Run>& a
                                              : std::string("on every machine")) +
                    " " + at;
         std::vector<int> machines;
+        machines.reserve(byMachine.size());
         for (const auto& [m, _] : byMachine) machines.push_back(m);
         return (machines.size() == 1 ? "on " + machineName(machines.front())
                                      : "on machines " + joinNumbers(machines)) +

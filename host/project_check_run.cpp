@@ -23,7 +23,7 @@ namespace cab::host {
 namespace {
 
 // A child's answer larger than this is cut off; MaxEventsPerRun keeps real ones far below it.
-constexpr std::size_t MaxAnswerBytes = 16u * 1024 * 1024;
+constexpr std::size_t MaxAnswerBytes = std::size_t{16} << 20;
 constexpr unsigned RunSeconds = 60;
 
 // The page's own calls that tell what a report is about; the error log's and the class registry's
@@ -130,7 +130,7 @@ PageRunResult runHere(const Project& project, int machine, int resolution) {
     Ref<fw::UserControl> page;
     collector.phase = "start-up";
     if (const HResult hr = station.createPage(page); hr.failed()) {
-        const std::string why = os::lastResolverError();
+        const std::string& why = os::lastResolverError();
         collector.result.failure =
             "the page cannot be created (" + std::to_string(hr.code) + ")" + (why.empty() ? "" : ": " + why);
         return std::move(collector.result);

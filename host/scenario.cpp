@@ -1,11 +1,11 @@
 #include "host/scenario.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <limits>
 #include <set>
 #include <sstream>
-#include <cstdint>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +19,59 @@ using nlohmann::json;
 
 constexpr std::size_t MaxScenarioText = 1024;
 constexpr std::uint64_t MaxScenarioBytes = 16u << 20;
+
+constexpr std::string_view PageCalls[] = {
+    "ClassRegistry.CreateInstance",
+    "ErrorLog.CloseMe",
+    "ErrorLog.ErrMessage",
+    "Font.Size",
+    "Fußzeile.Height",
+    "Fußzeile.Left",
+    "Fußzeile.TasteAktiv",
+    "Fußzeile.TasteBild",
+    "Fußzeile.TasteEnabled",
+    "Fußzeile.TasteFarbe",
+    "Fußzeile.TasteFarbeAktuell",
+    "Fußzeile.TasteTextNr",
+    "Fußzeile.Top",
+    "Fußzeile.Width",
+    "Header.Height",
+    "Header.Left",
+    "Header.TestAnzeige",
+    "Header.Top",
+    "Header.Width",
+    "MessageBox.Show",
+    "RuntimeService.MapPath",
+    "RuntimeService.OpenScreen",
+    "RuntimeService.QueryState",
+    "Timer.Enabled",
+    "UserControl.BackColor",
+    "UserControl.Height",
+    "UserControl.Picture",
+    "UserControl.Width",
+    "UserControl.hDC",
+    "UserControl.hWnd",
+    "VWAlarmInfo.Draw",
+    "VWAlarmInfo.NextTestStep",
+    "VWAlarmInfo.Start",
+    "VWAlarmInfo.TestMode",
+    "VariableAccess.GetValue",
+    "VariableAccess.SetValue",
+    "Überschrift.Alignment",
+    "Überschrift.Background",
+    "Überschrift.Font",
+    "Überschrift.FontClass",
+    "Überschrift.Height",
+    "Überschrift.Left",
+    "Überschrift.Top",
+    "Überschrift.Width",
+};
+
+std::string pageCallList() {
+    std::string out;
+    for (std::string_view call : PageCalls) out += (out.empty() ? "" : ", ") + std::string(call);
+    return out;
+}
 
 Step parseStep(const json& j, const std::string& where) {
     const std::string what = JsonFields(j, where, MaxScenarioText).text("do");
@@ -60,6 +113,9 @@ Step parseStep(const json& j, const std::string& where) {
         if (fail.number == 0) throw FieldError(s.field("number") + " must not be 0");
         if (fail.call.find('.') == std::string::npos)
             throw FieldError(s.field("call") + " must read Component.Member");
+        if (std::find(std::begin(PageCalls), std::end(PageCalls), fail.call) == std::end(PageCalls))
+            throw FieldError(s.where() + ": the page never calls '" + fail.call +
+                             "'; the calls it makes are " + pageCallList());
         if (s.has("argument")) fail.argument = s.text("argument");
         return fail;
     }
@@ -128,6 +184,10 @@ std::string syntaxError(std::string_view text, const json::parse_error& e) {
 
 }  // namespace
 
+std::span<const std::string_view> pageCalls() {
+    return PageCalls;
+}
+
 std::string stepName(const Step& s) {
     static const char* names[] = {"create", "show",   "tick",  "set",       "alarm", "press",
                                   "event",  "resize", "paint", "terminate", "fail"};
@@ -142,6 +202,12 @@ std::optional<Scenario> parseScenario(std::string_view text, const std::filesyst
         j = json::parse(text);
     } catch (const json::parse_error& e) {
         error.message = name + ": " + syntaxError(text, e);
+        return std::nullopt;
+    } catch (const json::exception& e) {
+        // A number beyond a double's range is no syntax error to the parser, but the file is no JSON.
+        std::string why = e.what();
+        if (const std::size_t p = why.find("] "); p != std::string::npos) why.erase(0, p + 2);
+        error.message = name + ": not valid JSON: " + why;
         return std::nullopt;
     }
     try {

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -79,6 +81,9 @@ struct ScenarioError {
 [[nodiscard]] std::optional<Scenario> parseScenario(std::string_view text, const std::filesystem::path& file,
                                                     ScenarioError& error);
 [[nodiscard]] std::optional<Scenario> readScenario(const std::filesystem::path& file, ScenarioError& error);
+
+// Every call the page makes on the platform ("Component.Member"): the calls a `fail` step may name.
+[[nodiscard]] std::span<const std::string_view> pageCalls();
 
 // The name a step has in the format ("tick", "press", ...).
 [[nodiscard]] std::string stepName(const Step& s);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/project.h"
+#include "host/settings.h"
 #include "host/station.h"
 #include "host/trace.h"
 #include "platform/automation/conversion.h"
@@ -11,7 +12,6 @@
 #include "platform/controls/footer.h"
 #include "platform/controls/header.h"
 #include "platform/errorlog/error_log.h"
-#include "platform/os/library_loader.h"
 #include "platform/os/message_box.h"
 
 namespace cab::host {
@@ -118,7 +118,7 @@ struct Runner {
 
     bool operator()(const step::Create&) {
         if (const HResult hr = station.createPage(page); hr.failed()) {
-            const std::string& why = os::lastResolverError();
+            const std::string why = station.whyCreationFailed();
             trace.note("the page cannot be created (" + std::to_string(hr.code) + ")" +
                        (why.empty() ? "" : ": " + why));
             return false;
@@ -194,11 +194,15 @@ int runScenario(const Scenario& scenario, TraceFormat format, std::ostream& out,
         err << "cabinet: " << error.message << "\n";
         return 2;
     }
+    std::string setting;
+    if (!configureErrorLog(setting)) {
+        err << "cabinet: " << setting << "\n";
+        return 2;
+    }
     Station station;
     if (!station.registrationProblem().empty()) err << "cabinet: " << station.registrationProblem() << "\n";
     station.load(*project);
     if (!prepare(scenario, station, err)) return 2;
-    errlog::ErrorLogBook::instance().setFolder(defaultLogFolder());
 
     int code = 0;
     {

@@ -4,11 +4,11 @@
 #include <iostream>
 
 #include "host/project.h"
+#include "host/settings.h"
 #include "host/simulator.h"
 #include "host/station.h"
 #include "host/text_table.h"
 #include "host/web_server.h"
-#include "platform/errorlog/error_log.h"
 
 namespace cab::host {
 
@@ -33,12 +33,13 @@ bool ServeSession::start(const ServeOptions& options, std::string& error) {
         error = projectError.message;
         return false;
     }
+    if (!configureErrorLog(error)) return false;
     ui_ = std::thread([this, options, project = *project] { runUi(options, project); });
     {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [this] { return simulator_ != nullptr; });
     }
-    server_ = std::make_unique<WebServer>(*bridge_, hub_, *simulator_);
+    server_ = std::make_unique<WebServer>(*bridge_, hub_, *simulator_, options.limits);
     if (!server_->start(options.bind, options.port, error)) {
         server_.reset();
         stop();
@@ -53,7 +54,6 @@ void ServeSession::runUi(const ServeOptions& options, const Project& project) {
     {
         Station station(options.steppedClock ? fw::UiLoop::ClockMode::Manual : fw::UiLoop::ClockMode::Real);
         station.load(project);
-        errlog::ErrorLogBook::instance().setFolder(defaultLogFolder());
         bridge_ = std::make_unique<UiBridge>(station.loop);
         Simulator simulator(station, *bridge_, hub_, project.folder, options.language);
         bridge_->setAfterWork([&simulator](Reply& reply) {
@@ -105,6 +105,10 @@ int ServeSession::port() const {
     return server_ ? server_->address().port : 0;
 }
 
+ServerCounters ServeSession::serverCounters() const {
+    return server_ ? server_->counters() : ServerCounters{};
+}
+
 Reply ServeSession::onUi(std::function<Reply(Simulator&)> work) {
     if (!bridge_ || !simulator_) return Reply::error(503, "the simulator is not running");
     Simulator* simulator = simulator_;
@@ -150,6 +154,14 @@ void addServeCommand(CLI::App& app, int& exitCode) {
                   "the clock moves only when POST /api/clock asks it to (for tests)");
     cmd->callback([options, project, &exitCode] {
         options->project = *project;
+        std::string error;
+        const auto limits = serverLimitsFromEnvironment(error);
+        if (!limits) {
+            std::cerr << "cabinet: " << error << "\n";
+            exitCode = 2;
+            return;
+        }
+        options->limits = *limits;
         exitCode = runServe(*options, std::cout, std::cerr);
     });
 }

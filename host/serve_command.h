@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "host/project.h"
+#include "host/server_limits.h"
 #include "host/snapshot_hub.h"
 #include "host/ui_bridge.h"
 
@@ -31,6 +32,7 @@ struct ServeOptions {
     std::string language = "en";
     // The page's timer ticks only when a request steps the clock (tests that must not race time).
     bool steppedClock = false;
+    ServerLimits limits;
 };
 
 // One simulator in this process: the station and its page on a UI thread of their own, with the
@@ -53,6 +55,9 @@ class ServeSession {
     [[nodiscard]] std::string registrationProblem() const;
     [[nodiscard]] std::string url() const;
     [[nodiscard]] int port() const;
+    // What the web server has done with connections; all zero when it does not run.
+    [[nodiscard]] ServerCounters serverCounters() const;
+    // Why the station could not register the page library at start-up; empty when it could.
     // Runs `work` on the UI thread, as the server's requests do.
     [[nodiscard]] Reply onUi(std::function<Reply(Simulator&)> work);
 

@@ -102,7 +102,7 @@ Reply Simulator::startPage() {
     pageRightToLeft_ = arabicVariable();
     Ref<fw::UserControl> page;
     if (const HResult hr = station_.createPage(page); hr.failed()) {
-        const std::string& why = os::lastResolverError();
+        const std::string why = station_.whyCreationFailed();
         pageError_ = "the page cannot be created (" + hexNumber(static_cast<std::uint32_t>(hr.code), 8) +
                      ")" + (why.empty() ? "" : ": " + why);
         logs_.events.add({{"atMs", wallClockMs()}, {"what", pageError_}});

@@ -35,6 +35,7 @@ Station::Station(fw::UiLoop::ClockMode clock) : loop(clock) {
     if (const auto absolute = std::filesystem::absolute(library, ec); !ec) library = absolute;
     std::string error;
     const HResult hr = ensureRegistered(library, error);
+    registration_ = hr;
     if (hr.failed())
         registrationProblem_ = "the page library was not registered at start-up: " +
                                registrationFailure(library, false, hr, error);
@@ -49,6 +50,12 @@ void Station::load(const Project& project) {
     os::setAnsiCodePage(project.codePageName);
     runtime.setProjectFolder(project.folder);
     for (const auto& v : project.variables) runtime.define(v.name, v.value);
+}
+
+std::string Station::whyCreationFailed() const {
+    std::string why = os::lastResolverError();
+    if (registration_.failed()) why += (why.empty() ? "" : "; ") + registrationProblem_;
+    return why;
 }
 
 HResult Station::createPage(Ref<fw::UserControl>& page) {

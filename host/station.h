@@ -27,6 +27,9 @@ class Station {
 
     // Creates a page by its class identity; start-up has run when it returns. Fails as creation fails.
     [[nodiscard]] HResult createPage(Ref<fw::UserControl>& page);
+    // Why the last creation failed: what the registry's resolver said, and why the registration of the
+    // page library at start-up failed, if it did.
+    [[nodiscard]] std::string whyCreationFailed() const;
 
     // Why the page library could not be registered when the station came up; empty when it was. The
     // station runs on, as one whose library an installer registered earlier still can.
@@ -36,6 +39,7 @@ class Station {
     fw::UiLoop loop;
 
   private:
+    HResult registration_ = hr::Ok;
     std::string registrationProblem_;
 };
 

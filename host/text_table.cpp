@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <sstream>
+
+#include "platform/os/regular_file.h"
 
 #include "platform/text/utf8.h"
 
@@ -84,11 +84,8 @@ TextTable TextTable::parse(std::string_view content, std::vector<Issue>& issues)
 }
 
 TextTable TextTable::read(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream content;
-    content << in.rdbuf();
-    return parse(content.str());
+    const auto content = os::readRegularFile(file.string(), MaxFileBytes);
+    return content ? parse(content->bytes) : TextTable{};
 }
 
 std::optional<std::string> TextTable::find(std::string_view key) const {

@@ -25,7 +25,11 @@ class TextTable {
 
     TextTable() = default;
 
-    // Reads `file`; lines without '=' are skipped and counted.
+    // Far more than a language's texts.
+    static constexpr std::size_t MaxFileBytes = 1u << 20;
+
+    // Reads `file`; lines without '=' are skipped and counted. A file that is not a regular one or is
+    // larger than MaxFileBytes counts as missing.
     static TextTable read(const std::filesystem::path& file);
     static TextTable parse(std::string_view content);
     // The same, and every line that is not UTF-8 or not `key = text` (errors), a key given twice or a

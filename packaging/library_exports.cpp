@@ -5,6 +5,7 @@
 
 #include "packaging/class_factory.h"
 #include "packaging/self_registration.h"
+#include "platform/automation/error_info.h"
 #include "platform/os/module_file.h"
 #include "platform/os/registry_file.h"
 
@@ -34,14 +35,24 @@ std::filesystem::path thisLibrary() {
 }
 }  // namespace
 
+namespace {
+// Why a registration failed, left for the caller as a failing COM object leaves it.
+std::int32_t answer(cab::HResult hr, std::string error) {
+    if (hr.failed()) cab::setErrorInfo(std::move(error), "Orm_Cabinet");
+    return hr.code;
+}
+}  // namespace
+
 std::int32_t DllRegisterServer() {
     const auto library = thisLibrary();
-    if (library.empty()) return cab::hr::Fail.code;
+    if (library.empty()) return answer(cab::hr::Fail, "the library cannot tell its own file");
     std::string error;
-    return cab::packaging::registerPage(cab::os::registryFilePath(), library, error).code;
+    const cab::HResult hr = cab::packaging::registerPage(cab::os::registryFilePath(), library, error);
+    return answer(hr, std::move(error));
 }
 
 std::int32_t DllUnregisterServer() {
     std::string error;
-    return cab::packaging::unregisterPage(cab::os::registryFilePath(), error).code;
+    const cab::HResult hr = cab::packaging::unregisterPage(cab::os::registryFilePath(), error);
+    return answer(hr, std::move(error));
 }

@@ -126,16 +126,18 @@ bool settleTypeFlags(std::string& tlb, const os::TypeLibrary& library, std::stri
     const std::int32_t types = at32(tlb, 0x20);
     std::size_t offsets = HeaderSize + ((varflags & 0x100) ? 4 : 0);
     const std::size_t segments = offsets + 4 * static_cast<std::size_t>(types);
-    if (types < 0 || segments + 15 * 16 > tlb.size()) {
+    if (types < 0 || segments + std::size_t{15} * 16 > tlb.size()) {
         error = "the type library is cut short";
         return false;
     }
     const std::size_t typeTable = static_cast<std::size_t>(at32(tlb, segments));
-    const std::size_t guidTable = static_cast<std::size_t>(at32(tlb, segments + 5 * 16));
+    const std::size_t guidTable = static_cast<std::size_t>(at32(tlb, segments + std::size_t{5} * 16));
     for (const os::TypeDescription& t : library.types) {
         bool found = false;
         for (std::int32_t i = 0; i < types && !found; ++i) {
-            const std::size_t record = typeTable + static_cast<std::size_t>(at32(tlb, offsets + 4 * i));
+            const std::size_t record =
+                typeTable +
+                static_cast<std::size_t>(at32(tlb, offsets + std::size_t{4} * static_cast<std::size_t>(i)));
             if (record + 0x64 > tlb.size()) break;
             const std::size_t guid = guidTable + static_cast<std::size_t>(at32(tlb, record + 0x2C));
             if (guid + 16 > tlb.size()) continue;

@@ -33,7 +33,9 @@ Entry readEntry(Guard& g, const std::string& section, const std::string& key, co
 }
 
 void reportMissingEntry(const std::string& file, const std::string& section, const std::string& key) {
-    os::messageBox("File '" + file + "' or Section [" + section + "] or Entry '" + key + "' not found");
+    throwIfFailed(
+        os::messageBox("File '" + file + "' or Section [" + section + "] or Entry '" + key + "' not found"),
+        "MsgBox");
 }
 
 }  // namespace

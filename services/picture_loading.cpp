@@ -19,7 +19,9 @@ Ref<Dispatch> LadeBild(std::string& name) {
         failure = f.number;
     }
     if (failure != 0) {
-        skipFailures([&] { os::messageBox("Picture '" + MapPath(name) + "' can not be loaded !"); });
+        skipFailures([&] {
+            throwIfFailed(os::messageBox("Picture '" + MapPath(name) + "' can not be loaded !"), "MsgBox");
+        });
     }
     return result;
 }

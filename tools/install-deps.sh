@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgdk-pixbuf-2.0-dev
-  nlohmann-json3-dev libcpp-httplib-dev libcli11-dev
+  nlohmann-json3-dev libmicrohttpd-dev libcpp-httplib-dev libcli11-dev
 )
 for option in "$@"; do
   case "$option" in

@@ -76,16 +76,16 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// &H hex holds a bit pattern: one that fits 16 bits is an Integer (&HFFFF is -1), one that fits 32 bits
-// a Long (&HFFFFFFFF is -1), anything longer overflows. No sign, no fraction.
-Converted<double> hexFromText(std::string_view digits) {
+// &H hex and &O octal hold a bit pattern: one that fits 16 bits is an Integer (&HFFFF is -1), one
+// that fits 32 bits a Long (&HFFFFFFFF is -1), anything longer overflows. No sign, no fraction.
+Converted<double> bitsFromText(std::string_view digits, unsigned radix) {
     if (digits.empty()) return failure<double>(err::TypeMismatch);
     std::uint64_t bits = 0;
     bool tooLong = false;
     for (char c : digits) {
         const int d = hexDigitValue(c);
-        if (d < 0) return failure<double>(err::TypeMismatch);
-        bits = bits * 16 + static_cast<unsigned>(d);
+        if (d < 0 || static_cast<unsigned>(d) >= radix) return failure<double>(err::TypeMismatch);
+        bits = bits * radix + static_cast<unsigned>(d);
         if (bits > 0xFFFFFFFFu) {
             tooLong = true;
             bits = 0;  // keep reading so that a bad digit further on is still a mismatch
@@ -122,13 +122,8 @@ long decimalOrder(std::string_view unsignedText) {
     return lead + exponent;
 }
 
-// [+|-] digits [. digits] [e|E [+|-] digits], with at least one mantissa digit.
-Converted<double> decimalFromText(std::string_view s) {
-    bool negative = false;
-    if (s.front() == '+' || s.front() == '-') {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
+// digits [. digits] [e|E [+|-] digits], with at least one mantissa digit.
+Converted<double> unsignedFromText(std::string_view s) {
     std::size_t i = skipDigits(s, 0);
     std::size_t mantissaDigits = i;
     if (i < s.size() && s[i] == '.') {
@@ -154,16 +149,37 @@ Converted<double> decimalFromText(std::string_view s) {
     } else if (ec != std::errc{} || end != s.data() + s.size()) {
         return failure<double>(err::TypeMismatch);
     }
-    return {negative ? -value : value, 0};
+    return {value, 0};
 }
 
-// Text as automation reads a number: decimal or &H hex between blanks. Thousands separators and comma
-// decimals are not accepted; the text is read the same whatever the locale.
+// What the system's number reading skips around a number and its sign: spaces, tabs, line ends,
+// vertical tabs and form feeds.
+constexpr std::string_view NumberBlanks = " \t\n\v\f\r";
+
+// Text as automation reads a number: decimal, &H hex or &O octal between blanks. A decimal takes one
+// sign at most: in front, at the end, or parentheses round it for a negative one, with blanks between
+// sign and number allowed. Thousands separators and comma decimals are not accepted, so the text is
+// read the same whatever the locale.
 Converted<double> numberFromText(std::string_view text) {
-    const std::string_view s = trimmed(text);
-    if (s.empty()) return failure<double>(err::TypeMismatch);
-    if (s.size() >= 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h')) return hexFromText(s.substr(2));
-    return decimalFromText(s);
+    std::string_view s = trimmed(text, NumberBlanks);
+    if (s.size() >= 2 && s[0] == '&') {
+        if (s[1] == 'H' || s[1] == 'h') return bitsFromText(s.substr(2), 16);
+        if (s[1] == 'O' || s[1] == 'o') return bitsFromText(s.substr(2), 8);
+    }
+    bool negative = false;
+    if (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
+        negative = true;
+        s = trimmed(s.substr(1, s.size() - 2), NumberBlanks);
+    } else if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s = trimmed(s.substr(1), NumberBlanks);
+    } else if (!s.empty() && (s.back() == '+' || s.back() == '-')) {
+        negative = s.back() == '-';
+        s = trimmed(s.substr(0, s.size() - 1), NumberBlanks);
+    }
+    const Converted<double> n = unsignedFromText(s);
+    if (!n.ok() || !negative) return n;
+    return {-n.value, 0};
 }
 
 template <class T>
@@ -199,11 +215,12 @@ Converted<T> toNumber(const Variant& v) {
     }
 }
 
+// The words stand alone, without blanks; "#TRUE#" and "#FALSE#" are how a file written by the
+// language holds a Boolean.
 Converted<bool> booleanFromText(std::string_view text) {
-    const std::string_view s = trimmed(text);
-    if (equalIgnoringAsciiCase(s, "true")) return {true, 0};
-    if (equalIgnoringAsciiCase(s, "false")) return {false, 0};
-    const Converted<double> n = numberFromText(s);
+    if (equalIgnoringAsciiCase(text, "true") || text == "#TRUE#") return {true, 0};
+    if (equalIgnoringAsciiCase(text, "false") || text == "#FALSE#") return {false, 0};
+    const Converted<double> n = numberFromText(text);
     if (!n.ok()) return failure<bool>(n.error);
     return {n.value != 0, 0};
 }

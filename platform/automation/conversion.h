@@ -21,10 +21,13 @@ struct [[nodiscard]] Converted {
 // by-reference variant converts as the value it references.
 // Numbers round half to even; Boolean true is -1 as a number (255 as a Byte), and any non-zero
 // number is true.
-// Text is read as a number between blanks (spaces, tabs): a sign, decimals, an exponent, or &H hex,
-// where a value that fits 16 bits is an Integer's bit pattern (&H8000 is -32768) and one that fits
-// 32 bits a Long's; no thousands separators or comma decimals, whatever the locale.
-// "True"/"False" in any letter case convert to Boolean only; EMPTY gives 0, false or "";
+// Text is read as a number between blanks (spaces, tabs, line ends, form feeds): decimals, an
+// exponent and at most one sign (in front or at the end, blanks between allowed, or parentheses for
+// a negative number), or &H hex or &O octal, where a value that fits 16 bits is an Integer's bit pattern
+// (&H8000 is -32768) and one that fits 32 bits a Long's; no thousands separators or comma decimals,
+// whatever the locale.
+// "True"/"False" in any letter case, alone, and "#TRUE#"/"#FALSE#" convert to Boolean only; EMPTY
+// gives 0, false or "";
 // NULL gives 94 for a string and 13 otherwise; an object gives 13; a value outside the target's
 // range gives 6, and so does a NaN or an infinity, whatever the target.
 Converted<bool> toBoolean(const Variant& v);

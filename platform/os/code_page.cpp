@@ -38,6 +38,20 @@ class Converter {
 
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 
+// The system reads a byte from 0x80 to 0x9F that a single-byte Windows code page leaves unassigned
+// (0x81 in 1252) as the C1 control of the same number, where iconv refuses it.
+bool unassignedBytesAreControls(const std::string& codePage) {
+    std::string_view name = codePage;
+    for (const std::string_view prefix : {"WINDOWS-", "CP"}) {
+        if (name.size() > prefix.size() && equalIgnoringCase(name.substr(0, prefix.size()), prefix)) {
+            name.remove_prefix(prefix.size());
+            break;
+        }
+    }
+    return name == "874" ||
+           (name.size() == 4 && name.substr(0, 3) == "125" && name[3] >= '0' && name[3] <= '8');
+}
+
 }  // namespace
 
 bool isKnownCodePage(const std::string& codePage) {
@@ -48,6 +62,7 @@ std::string toUtf8(std::string_view bytes, const std::string& codePage) {
     Converter converter(codePage);
     if (!converter.valid()) throw std::invalid_argument("iconv does not know the code page " + codePage);
 
+    const bool controls = unassignedBytesAreControls(codePage);
     std::string out(bytes.size() + bytes.size() / 2 + 16, '\0');
     std::size_t used = 0;
     char* outPtr = nullptr;
@@ -70,10 +85,16 @@ std::string toUtf8(std::string_view bytes, const std::string& codePage) {
             continue;
         }
         // EILSEQ (a byte that does not convert), EINVAL (a sequence cut off at the end) or anything
-        // unforeseen: that byte becomes U+FFFD and conversion goes on after it.
-        makeRoom(kReplacementUtf8.size());
-        out.replace(used, kReplacementUtf8.size(), kReplacementUtf8);
-        used += kReplacementUtf8.size();
+        // unforeseen: that byte becomes U+FFFD (or its C1 control) and conversion goes on after it.
+        const auto refused = static_cast<unsigned char>(*in);
+        std::string replacement(kReplacementUtf8);
+        if (refused >= 0x80 && refused <= 0x9F && controls) {
+            replacement.clear();
+            appendUtf8(replacement, refused);
+        }
+        makeRoom(replacement.size());
+        out.replace(used, replacement.size(), replacement);
+        used += replacement.size();
         ++in;
         --inLeft;
     }

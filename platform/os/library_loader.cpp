@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/automation/error_info.h"
 #include "platform/os/registry_file.h"
 #include "platform/text/hex.h"
 
@@ -78,8 +79,13 @@ HResult registerServer(const fs::path& file, bool unregister, std::string& error
         error = library.file().string() + ": the library has no " + name;
         return hr::ProcNotFound;
     }
+    (void)takeErrorInfo();
     const HResult result{entry()};
-    if (result.failed()) error = library.file().string() + ": " + name + " failed with " + hex(result);
+    const auto info = takeErrorInfo();
+    if (result.failed())
+        error = info && !info->description.empty()
+                    ? info->description
+                    : library.file().string() + ": " + name + " failed with " + hex(result);
     return result;
 }
 

@@ -41,7 +41,8 @@ class Library {
 [[nodiscard]] HResult loadLibrary(const std::filesystem::path& file, Library& out, std::string& error);
 
 // Calls the library's DllRegisterServer or, with `unregister`, its DllUnregisterServer, and returns
-// what it returned; hr::ProcNotFound when it lacks the entry point.
+// what it returned; hr::ProcNotFound when it lacks the entry point. A failure's `error` is the
+// description the library left in the thread's error info, else the call that failed.
 [[nodiscard]] HResult registerServer(const std::filesystem::path& file, bool unregister, std::string& error);
 
 // The class factory of `clsid` from the library at `file` (its DllGetClassObject).

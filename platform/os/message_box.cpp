@@ -15,17 +15,28 @@ void setMessageBoxHandler(std::function<void(const std::string&)> h) {
     handler() = std::move(h);
 }
 
-void messageBox(std::string_view text) {
+HResult messageBox(std::string_view text) {
     const std::string message(text);
     Probe& probe = Probe::instance();
+    std::optional<std::int32_t> injected;
+    if (probe.active()) {
+        const Variant arg = Variant::text(message);
+        injected = probe.injectedFailure("MessageBox", "Show", &arg);
+    }
     if (probe.recording())
-        probe.record(
-            CallRecord{"MessageBox", "Show", "method", {{vt::Bstr, "\"" + message + "\""}}, std::nullopt, 0});
+        probe.record(CallRecord{"MessageBox",
+                                "Show",
+                                "method",
+                                {{vt::Bstr, "\"" + message + "\""}},
+                                std::nullopt,
+                                injected.value_or(0)});
+    if (injected) return injectedResult(*injected);
     if (handler()) {
         handler()(message);
     } else {
         system::showMessageBox(message);
     }
+    return hr::Ok;
 }
 
 }  // namespace cab::os

@@ -30,7 +30,8 @@ ProfileString getPrivateProfileString(std::string_view section, std::string_view
     if (const auto profile = sharedCache().load(path)) {
         if (const auto value = profile->find(section, key)) return cutToBuffer(*value, bufferSize);
     }
-    const std::string_view trimmed = trimmedEnd(defaultText);
+    // The system strips spaces from the end of a default, not tabs.
+    const std::string_view trimmed = trimmedEnd(defaultText, " ");
     if (isValidUtf8(trimmed)) return cutToBuffer(trimmed, bufferSize);
     return cutToBuffer(toValidUtf8(trimmed), bufferSize);
 }

@@ -16,7 +16,7 @@ struct ProfileString {
 
 // Stands in for the system's profile-string read of an INI file.
 // section, key: the names to find (UTF-8), matched ignoring letter case and surrounding blanks.
-// defaultText: given back (without its trailing blanks) when the file, the section or the key is missing.
+// defaultText: given back (without its trailing spaces) when the file, the section or the key is missing.
 // bufferSize: the caller's buffer in characters, terminator included; the text is cut to
 //   bufferSize - 1 characters (0 gives the empty text).
 // path: the file; it is read in ansiCodePage() unless a byte-order mark says UTF-8 or UTF-16 (see

@@ -29,7 +29,11 @@ ProfileString getPrivateProfileString(std::string_view section, std::string_view
                                       const std::string& path) {
     const std::string ansiSection = com::toAnsi(section);
     const std::string ansiKey = com::toAnsi(key);
-    const std::string ansiDefault = com::toAnsi(defaultText);
+    // The system strips a default's trailing blanks, and so does the reader on our platform; done
+    // here first, every version of the system gives the same (Wine's keeps one blank).
+    std::string_view trimmed = defaultText;
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+    const std::string ansiDefault = com::toAnsi(trimmed);
     const std::string ansiPath = com::toAnsi(path);
     std::vector<char> buffer(static_cast<std::size_t>(bufferSize) + 1, '\0');
     const DWORD count = GetPrivateProfileStringA(ansiSection.c_str(), ansiKey.c_str(), ansiDefault.c_str(),

@@ -1,12 +1,16 @@
 #include "platform/os/registry_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "platform/os/regular_file.h"
@@ -21,6 +25,9 @@ namespace {
 // Larger than any registry of a station's components; refusing more keeps a stray file from
 // being read whole.
 constexpr std::size_t MaxFileBytes = 16u << 20;
+
+// How long a writer waits for another one to finish; one that holds the lock longer has hung.
+constexpr auto LockWait = std::chrono::seconds(10);
 
 constexpr std::string_view NewFileHeader =
     "; Class registry: one [key] section per key, name=\"data\" lines below it, @ names a key's default "
@@ -166,6 +173,129 @@ bool writeAll(int fd, std::string_view text) {
         text.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+// The file a registry path stands for: a link's own file is replaced, the link stays.
+bool resolveTarget(const fs::path& file, fs::path& target, std::string& error) {
+    std::error_code ec;
+    target = file;
+    if (!fs::is_symlink(file, ec)) return true;
+    target = fs::canonical(file, ec);
+    if (!ec) return true;
+    error = file.string() + ": the link names no file: " + ec.message();
+    return false;
+}
+
+fs::path folderOf(const fs::path& target) {
+    return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+// The lock of the writers of the registry files in one folder: the folder itself, so that no file is
+// made for it. A folder that cannot be opened is not locked; a change there cannot be written anyway.
+class WriterLock {
+  public:
+    explicit WriterLock(const fs::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~WriterLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+
+    // False when another writer holds the lock for longer than LockWait.
+    [[nodiscard]] bool take() const {
+        if (fd_ < 0) return true;
+        const auto until = std::chrono::steady_clock::now() + LockWait;
+        auto pause = std::chrono::microseconds(100);
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(pause);
+            pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+  private:
+    int fd_;
+};
+
+// Holds back the signals that would end the process while the temporary file exists, so that it is
+// always removed or renamed first; they arrive when this ends. A file-size limit's signal is the
+// write's own failure (EFBIG) and is dropped.
+class SignalsHeld {
+  public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ, SIGPIPE}) sigaddset(&held, s);
+        pthread_sigmask(SIG_BLOCK, &held, &before_);
+        sigset_t pending;
+        sigpending(&pending);
+        fileSizePending_ = sigismember(&pending, SIGXFSZ) == 1;
+    }
+    ~SignalsHeld() {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!fileSizePending_ && sigismember(&pending, SIGXFSZ) == 1 && sigismember(&before_, SIGXFSZ) != 1) {
+            sigset_t fileSize;
+            sigemptyset(&fileSize);
+            sigaddset(&fileSize, SIGXFSZ);
+            const timespec now{0, 0};
+            (void)sigtimedwait(&fileSize, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  private:
+    sigset_t before_{};
+    bool fileSizePending_ = false;
+};
+
+HResult writeTarget(const fs::path& target, std::string_view text, std::string& error) {
+    const fs::path folder = folderOf(target);
+    const SignalsHeld held;
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        error = systemError(folder, "no file can be made in the folder", errno);
+        return hr::WriteRegistryDb;
+    }
+    struct stat st {};
+    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    int writeError = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        writeError = errno;
+    }
+    if (!ok) {
+        ::unlink(pattern.c_str());
+        error = systemError(target, "cannot be written", writeError);
+        return hr::WriteRegistryDb;
+    }
+    if (::rename(pattern.c_str(), target.c_str()) != 0) {
+        const int renameError = errno;
+        ::unlink(pattern.c_str());
+        error = systemError(target, "cannot be replaced", renameError);
+        return hr::WriteRegistryDb;
+    }
+    // The rename itself reaches the disk with the folder.
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return hr::Ok;
+}
+
+bool makeFolder(const fs::path& folder, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!ec) return true;
+    error = folder.string() + ": the folder cannot be made: " + ec.message();
+    return false;
 }
 
 }  // namespace
@@ -321,65 +451,45 @@ std::vector<std::string> RegistryFile::keys() const {
 
 HResult updateRegistryFile(const fs::path& file, const std::function<void(RegistryFile&)>& change,
                            std::string& error) {
-    RegistryFile registry;
-    if (const HResult hr = RegistryFile::read(file, registry, error); hr.failed()) return hr;
-    const std::string before = registry.text();
-    change(registry);
-    std::string after = registry.text();
-    if (after == before) return hr::Ok;
-    if (before.empty()) after.insert(0, NewFileHeader);
-    return writeRegistryText(file, after, error);
+    fs::path target;
+    if (!resolveTarget(file, target, error)) return hr::WriteRegistryDb;
+    // The new text, or empty when the change changes nothing.
+    const auto changed = [&](std::string& after) {
+        RegistryFile registry;
+        if (const HResult hr = RegistryFile::read(target, registry, error); hr.failed()) return hr;
+        const std::string before = registry.text();
+        change(registry);
+        after = registry.text();
+        if (after == before)
+            after.clear();
+        else if (before.empty())
+            after.insert(0, NewFileHeader);
+        return hr::Ok;
+    };
+    std::string after;
+    const fs::path folder = folderOf(target);
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        // No folder, no file: only a change makes them, and then under the lock as any other does.
+        if (const HResult hr = changed(after); hr.failed() || after.empty()) return hr;
+        if (!makeFolder(folder, error)) return hr::WriteRegistryDb;
+    }
+    // Read, change and rename under the lock, so that a concurrent writer's change is read, not lost.
+    const WriterLock lock(folder);
+    if (!lock.take()) {
+        error = target.string() + ": another writer has held the registry for more than " +
+                std::to_string(LockWait.count()) + " s";
+        return hr::WriteRegistryDb;
+    }
+    if (const HResult hr = changed(after); hr.failed() || after.empty()) return hr;
+    return writeTarget(target, after, error);
 }
 
 HResult writeRegistryText(const fs::path& file, std::string_view text, std::string& error) {
-    std::error_code ec;
-    // A registry file that is a link stays one: the file it names is replaced.
-    fs::path target = file;
-    if (fs::is_symlink(file, ec)) {
-        target = fs::canonical(file, ec);
-        if (ec) {
-            error = file.string() + ": the link names no file: " + ec.message();
-            return hr::WriteRegistryDb;
-        }
-    }
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    fs::create_directories(folder, ec);
-    if (ec) {
-        error = folder.string() + ": the folder cannot be made: " + ec.message();
-        return hr::WriteRegistryDb;
-    }
-
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        error = systemError(folder, "no file can be made in the folder", errno);
-        return hr::WriteRegistryDb;
-    }
-    struct stat st {};
-    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    int writeError = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        writeError = errno;
-    }
-    if (!ok) {
-        ::unlink(pattern.c_str());
-        error = systemError(pattern, "cannot be written", writeError);
-        return hr::WriteRegistryDb;
-    }
-    if (::rename(pattern.c_str(), target.c_str()) != 0) {
-        const int renameError = errno;
-        ::unlink(pattern.c_str());
-        error = systemError(target, "cannot be replaced", renameError);
-        return hr::WriteRegistryDb;
-    }
-    // The rename itself reaches the disk with the folder.
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-    return hr::Ok;
+    fs::path target;
+    if (!resolveTarget(file, target, error)) return hr::WriteRegistryDb;
+    if (!makeFolder(folderOf(target), error)) return hr::WriteRegistryDb;
+    return writeTarget(target, text, error);
 }
 
 }  // namespace cab::os

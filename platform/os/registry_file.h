@@ -72,14 +72,19 @@ class RegistryFile {
 };
 
 // Reads `file`, lets `change` edit it and writes it back atomically when its text changed (a new
-// file is made with its folder). Results: ok; hr::ReadRegistryDb when the file cannot be read or
-// is malformed, hr::WriteRegistryDb when it cannot be written: in both cases the file is as it was.
+// file is made with its folder). Writers in this and other processes take turns: each reads, changes
+// and renames under a lock of the folder, so none loses another's change; `change` may run twice.
+// Results: ok; hr::ReadRegistryDb when the file cannot be read or is malformed, hr::WriteRegistryDb
+// when it cannot be written or another writer holds the lock for more than 10 s: in each case the
+// file is as it was and `error` says why.
 [[nodiscard]] HResult updateRegistryFile(const std::filesystem::path& file,
                                          const std::function<void(RegistryFile&)>& change,
                                          std::string& error);
 
 // Replaces `file` with `text` atomically: a temporary file in the same folder, flushed to disk,
-// renamed over it. hr::WriteRegistryDb when that fails; the old file is then untouched.
+// renamed over it. The signals that end a process are held back meanwhile, so no temporary file is
+// left behind by a failure or a signal the process can be sent. hr::WriteRegistryDb when that fails;
+// the old file is then untouched.
 [[nodiscard]] HResult writeRegistryText(const std::filesystem::path& file, std::string_view text,
                                         std::string& error);
 

@@ -16,6 +16,7 @@ list(APPEND PLATFORM_SOURCES
 if(WIN32)
   list(APPEND PLATFORM_SOURCES
     os/system_services_windows.cpp
+    os/append_file_windows.cpp
     os/module_file_windows.cpp
     os/code_page_windows.cpp
     os/regular_file_windows.cpp
@@ -25,6 +26,7 @@ if(WIN32)
 else()
   list(APPEND PLATFORM_SOURCES
     os/system_services_linux.cpp
+    os/append_file_linux.cpp
     os/module_file.cpp
     os/code_page.cpp
     os/regular_file.cpp

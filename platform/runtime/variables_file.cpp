@@ -156,14 +156,19 @@ VariablesFile parseVariables(std::string_view text, const std::string& fileName)
 
 VariablesFile readVariablesFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
+    VariablesFile out;
     if (!in) {
-        VariablesFile out;
         out.error = VariablesFileError{path.string(), 0, "cannot be read"};
         return out;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return parseVariables(bytes.str(), path.string());
+    std::string bytes(MaxVariablesFileBytes + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > MaxVariablesFileBytes) {
+        out.error = VariablesFileError{path.string(), 0, "larger than 16 MiB"};
+        return out;
+    }
+    return parseVariables(bytes, path.string());
 }
 
 }  // namespace cab::rt

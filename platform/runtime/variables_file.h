@@ -40,6 +40,8 @@ struct VariablesFile {
 };
 
 inline constexpr const char* VariablesFileName = "process-variables.txt";
+// Far more than a line's variables; a larger file is refused rather than read whole.
+inline constexpr std::size_t MaxVariablesFileBytes = 16u << 20;
 
 [[nodiscard]] VariablesFile parseVariables(std::string_view text, const std::string& fileName);
 [[nodiscard]] VariablesFile readVariablesFile(const std::filesystem::path& path);

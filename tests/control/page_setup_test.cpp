@@ -107,6 +107,20 @@ TEST_F(PageSetupTest, AMissingBackgroundShowsOneMessageBoxAndTheSetUpGoesOn) {
     EXPECT_TRUE(reported().empty()) << "the picture loader tells the operator, not the error log";
 }
 
+TEST_F(PageSetupTest, AMessageBoxThatCannotBeShownIsSkippedSilently) {
+    create();
+    project.remove(name + "/" + name + ".bmp");
+    station.fail("MessageBox.Show", 7, 1);
+    show();
+    EXPECT_TRUE(station.messageBoxes.empty());
+    const auto shown = station.calls("MessageBox", "Show");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].failure, 7);
+    EXPECT_FALSE(page->picture());
+    EXPECT_TRUE(timer().enabled()) << "the set-up goes on";
+    EXPECT_TRUE(reported().empty()) << "the picture loader reports nothing, not even its box";
+}
+
 TEST_F(PageSetupTest, TheBackgroundIsThePagesPicture) {
     create();
     show();

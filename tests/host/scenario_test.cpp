@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
 #include "host/scenario_runner.h"
 #include "tests/support/project_folder.h"
 
@@ -50,6 +53,25 @@ TEST(Scenario, MalformedScenariosAreRefusedNamingTheFileTheStepAndTheField) {
         // A number beyond the signed range is no -1 in disguise.
         {R"({"steps": [{"do": "fail", "call": "A.B", "number": 5, "times": 18446744073709551615}]})",
          "line.json: step 1 (fail): field 'times' must be a whole number from -1 to 1000000"},
+        {R"({"steps": [{"do": "fail", "call": "Fusszeile.TasteFarbe", "number": 5}]})",
+         "line.json: step 1 (fail): the page never calls 'Fusszeile.TasteFarbe'; the calls it makes are "
+         "ClassRegistry.CreateInstance, ErrorLog.CloseMe, "},
+        {R"({"steps": [{"do": "fail", "call": "Fußzeile.TasteClick", "number": 5}]})",
+         "line.json: step 1 (fail): the page never calls 'Fußzeile.TasteClick'"},
+        // Numbers beyond 64 bits signed are refused, never wrapped to -1.
+        {R"({"steps": [{"do": "fail", "call": "Timer.Enabled", "number": 18446744073709551615}]})",
+         "line.json: step 1 (fail): field 'number' must be a whole number from -2147483648 to 2147483647"},
+        {R"({"steps": [{"do": "create"}, {"do": "press", "key": 18446744073709551615}]})",
+         "line.json: step 2 (press): field 'key' must be a whole number from 1 to 11"},
+        {R"({"steps": [{"do": "alarm", "group": 0, "kind": 0, "first": 9223372036854775808}]})",
+         "line.json: step 1 (alarm): field 'first' must be a whole number from -2147483648 to 2147483647"},
+        {R"({"variables": {"x": {"type": "I4", "value": 18446744073709551615}}, "steps": []})",
+         "line.json: variable 'x': the value does not fit the type I4"},
+        {R"({"variables": {"x": {"type": "R4", "value": 1e300}}, "steps": []})",
+         "line.json: variable 'x': the value does not fit the type R4"},
+        // A number beyond any double is refused, not thrown at the reader's caller.
+        {R"({"variables": {"x": 1e315}, "steps": []})",
+         "line.json: not valid JSON: number overflow parsing '1e315'"},
     };
     for (const Row& row : rows) EXPECT_TRUE(refusal(row.text).starts_with(row.message)) << refusal(row.text);
 }
@@ -74,6 +96,28 @@ TEST(Scenario, AJsonSyntaxErrorNamesTheLineAndColumnWhereTheParserStopped) {
             << message;
         EXPECT_NE(message.find(row.reason), std::string::npos) << message;
     }
+}
+
+TEST(Scenario, AFailStepMayNameEveryCallThePageMakesTheMessageBoxToo) {
+    for (std::string_view call : pageCalls()) {
+        ScenarioError error;
+        const std::string text =
+            R"({"steps": [{"do": "fail", "call": ")" + std::string(call) + R"(", "number": 5}]})";
+        EXPECT_TRUE(parseScenario(text, "line.json", error)) << call << ": " << error.message;
+    }
+    EXPECT_NE(std::find(pageCalls().begin(), pageCalls().end(), "MessageBox.Show"), pageCalls().end());
+}
+
+TEST(Scenario, AWholeNumberBeyond32BitsIsADoubleOfItsOwnValue) {
+    ScenarioError error;
+    const auto s =
+        parseScenario(R"({"variables": {"big": 18446744073709551615, "low": -4294967296}, "steps": []})",
+                      "line.json", error);
+    ASSERT_TRUE(s) << error.message;
+    ASSERT_EQ(s->variables.size(), 2u);
+    EXPECT_EQ(s->variables[0].second.type(), vt::R8);
+    EXPECT_EQ(s->variables[0].second.r8(), 18446744073709551615.0);
+    EXPECT_EQ(s->variables[1].second.r8(), -4294967296.0);
 }
 
 class ScenarioRun : public ::testing::Test {
@@ -120,6 +164,43 @@ TEST_F(ScenarioRun, TracesEveryCallWithItsTypeFlagsAndEveryReport) {
     EXPECT_TRUE(printed(
         R"({"report":{"number":-2147467259.0,"description":"Unspecified error","source":"TasteFarbe","procedure":"Timer_Timer","first":)"));
     EXPECT_TRUE(printed(R"({"call":"ErrorLog.CloseMe")")) << "the report opened the log, shutdown closes it";
+}
+
+// The table of calls a fail step may name holds every call the page makes: a run through every handler,
+// its failure paths and its boxes makes no call outside it.
+TEST_F(ScenarioRun, ThePageMakesNoCallOutsideTheCallsAFailStepMayName) {
+    ASSERT_EQ(run(R"({"project": "../../examples/demo-line",
+        "variables": {"parameter<.liniendisplay>": true, "parameter<.bde_manueller_stillstand>": true,
+                      "parameter<.aufloesung>": 1024, "Ch-1.param_client<.arabisch>": true},
+        "steps": [{"do": "create"},
+                  {"do": "fail", "call": "RuntimeService.MapPath", "number": 53, "times": 1, "argument": "Orm_Cabinet\\Orm_Cabinet.bmp"},
+                  {"do": "show"},
+                  {"do": "alarm", "group": 1104, "kind": 0, "first": 1},
+                  {"do": "alarm", "group": 0, "kind": 0, "first": 2},
+                  {"do": "tick", "count": 2},
+                  {"do": "event", "source": "Header", "event": "EreignisVorhanden"},
+                  {"do": "event", "source": "Header", "event": "Highalarm", "alarm": 4711, "machine": 2},
+                  {"do": "press", "key": 1}, {"do": "press", "key": 2}, {"do": "press", "key": 3},
+                  {"do": "press", "key": 3}, {"do": "press", "key": 3},
+                  {"do": "event", "source": "VWAlarmInfo", "event": "GetParentInfo"},
+                  {"do": "event", "source": "VWAlarmInfo", "event": "GetAlarmSymbol", "symbol": "Symbols\\AlarmH.bmp"},
+                  {"do": "event", "source": "VWAlarmInfo", "event": "GetAlarmSymbol", "symbol": "Symbols\\Gone.bmp"},
+                  {"do": "event", "source": "VWAlarmInfo", "event": "EndOfTestMode"},
+                  {"do": "event", "source": "Header", "event": "EreignisNichtVorhanden"},
+                  {"do": "fail", "call": "Fußzeile.TasteFarbe", "number": 5, "times": 1},
+                  {"do": "alarm", "group": 1104, "kind": 0, "first": 0},
+                  {"do": "tick"},
+                  {"do": "resize", "width": 100, "height": 100}, {"do": "paint"}, {"do": "terminate"}]})"),
+              0)
+        << err.str();
+    std::set<std::string> made;
+    for (const std::string& line : lines()) {
+        const auto j = nlohmann::json::parse(line);
+        if (j.contains("call") && j["kind"] != "event") made.insert(j["call"].get<std::string>());
+    }
+    for (const std::string& call : made)
+        EXPECT_NE(std::find(pageCalls().begin(), pageCalls().end(), call), pageCalls().end()) << call;
+    EXPECT_GE(made.size(), pageCalls().size() - 2) << "the run reaches every call but the handles' reads";
 }
 
 TEST_F(ScenarioRun, ASetThatDoesNotFitItsVariableIsRefusedBeforeAnythingRuns) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/project_folder.h"
+
 namespace cab::host {
 namespace {
 
@@ -67,6 +69,16 @@ TEST(TextTable, AMissingFileIsAnEmptyTable) {
     const TextTable t = TextTable::read("no/such/folder/en.txt");
     EXPECT_EQ(t.size(), 0u);
     EXPECT_EQ(t.keyText(1, 10000), "[10000]");
+}
+
+TEST(TextTable, AFileLargerThanItsBoundCountsAsMissing) {
+    const test::ProjectFolder folder;
+    std::string text = "F1 = Help\n";
+    text.resize(TextTable::MaxFileBytes, '#');
+    folder.write("fits.txt", text);
+    EXPECT_EQ(TextTable::read(folder.path() / "fits.txt").find("F1"), "Help");
+    folder.write("large.txt", text + "\n");
+    EXPECT_EQ(TextTable::read(folder.path() / "large.txt").size(), 0u);
 }
 
 TEST(TextTable, TheDemoLineHasAllThreeLanguagesForEveryKeyOfEveryMachine) {

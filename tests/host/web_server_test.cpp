@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "host/serve_command.h"
+#include "tests/host/support/raw_connection.h"
 #include "tests/support/project_folder.h"
 
 namespace cab::host {
@@ -70,6 +74,7 @@ class ServerTest : public ::testing::Test {
         options.project = project.path();
         options.port = 0;
         options.steppedClock = steppedClock;
+        options.limits = limits;
         std::string error;
         ASSERT_TRUE(session.start(options, error)) << error;
         client = std::make_unique<httplib::Client>("127.0.0.1", session.port());
@@ -122,6 +127,7 @@ class ServerTest : public ::testing::Test {
     static json key(const json& s, int k) { return s["page"]["footer"]["keys"][k - 1]; }
 
     bool steppedClock = false;
+    ServerLimits limits;
     test::ProjectFolder project;
     ServeSession session;
     std::unique_ptr<httplib::Client> client;
@@ -190,6 +196,17 @@ TEST_F(ServerTest, RefusesWhatIsNotThePagesOwnRequest) {
              return post("/api/variable", {{"name", "x"}, {"value", std::string(20000, 'x')}});
          },
          413},
+        {"JSON nested as deep as 16 KiB allows",
+         [&] {
+             return postRaw("/api/key", std::string(8000, '[') + std::string(8000, ']'), "application/json");
+         },
+         400},
+        {"a change sent to a resource that is only read",
+         [&] {
+             return post("/api/state", {{"key", 1}});
+         },
+         405},
+        {"a read of a resource that only takes changes", [&] { return get("/api/key"); }, 405},
         {"an unknown resource", [&] { return get("/api/nothing"); }, 404},
         {"a path out of the assets", [&] { return get("/../../etc/passwd"); }, 404},
         {"an asset that is not one", [&] { return get("/web/app.js"); }, 404},
@@ -606,6 +623,259 @@ TEST_F(SteppedServerTest, TicksComeOnlyWhenTheClockIsSteppedAndEveryAnswerNamesI
 
     for (const json& bad : {json{{"seconds", 0}}, json{{"seconds", 3601}}, json{{"seconds", "1"}}})
         EXPECT_EQ(post("/api/clock", bad).status, 400) << bad.dump();
+}
+
+// The page's browser: its event stream, read on a thread of its own until the server ends it.
+class BrowserStream {
+  public:
+    explicit BrowserStream(int port) : client_("127.0.0.1", port) {
+        client_.set_read_timeout(60, 0);
+        reader_ = std::thread([this] {
+            (void)client_.Get("/events", [this](const char* data, std::size_t length) {
+                std::lock_guard lock(mutex_);
+                received_.append(data, length);
+                arrived_.notify_all();
+                return !stopping_ && received_.size() < (64u << 20);
+            });
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+            arrived_.notify_all();
+        });
+    }
+    ~BrowserStream() {
+        stopping_ = true;
+        client_.stop();
+        reader_.join();
+    }
+
+    // True once the stream has brought `text` after what it had brought before this call; false
+    // after a few seconds or when the stream ended.
+    bool brings(const std::string& text) {
+        std::unique_lock lock(mutex_);
+        const std::size_t from = seen_;
+        const bool found = arrived_.wait_for(
+            lock, 8s, [&] { return ended_ || received_.find(text, from) != std::string::npos; });
+        seen_ = received_.size();
+        return found && received_.find(text, from) != std::string::npos;
+    }
+
+  private:
+    httplib::Client client_;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::string received_;
+    std::size_t seen_ = 0;
+    bool ended_ = false;
+    std::atomic<bool> stopping_{false};
+};
+
+// The server under attack, from other loopback addresses than the page's browser (127.0.0.1).
+class ServerUnderAttack : public ServerTest {
+  protected:
+    void SetUp() override {
+        limits.connections = 8;
+        limits.connectionsPerClient = 4;
+        limits.eventStreams = 2;
+        limits.requestTime = 60s;
+        adjust();
+        ServerTest::SetUp();
+        host = "Host: 127.0.0.1:" + std::to_string(session.port()) + "\r\n";
+    }
+    virtual void adjust() {}
+
+    // The server's counters once `holds` is true of them; fails the test after a few seconds.
+    ServerCounters waitForServer(const std::function<bool(const ServerCounters&)>& holds) {
+        const auto until = std::chrono::steady_clock::now() + 8s;
+        ServerCounters c = session.serverCounters();
+        while (!holds(c) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(5ms);
+            c = session.serverCounters();
+        }
+        EXPECT_TRUE(holds(c)) << "open " << c.open << ", admitted " << c.admitted << ", evicted " << c.evicted
+                              << ", refused " << c.refused << ", overdue " << c.overdue;
+        return c;
+    }
+
+    std::string host;
+};
+
+TEST_F(ServerUnderAttack, EveryOversizeOrMalformedRequestIsAnsweredAndClosed) {
+    const std::string post = "POST /api/variable HTTP/1.1\r\n" + host + "Content-Type: application/json\r\n";
+    // As much as the server takes of `piece`, up to `bytes` in all.
+    auto flood = [](std::string piece, std::size_t bytes) {
+        return [piece = std::move(piece), bytes](test::RawConnection& c) {
+            for (std::size_t sent = 0; sent < bytes && c.send(piece); sent += piece.size()) {
+            }
+        };
+    };
+    const std::string chunk = "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
+    std::string atTheLimit = R"({"name": "x", "value": ")";
+    atTheLimit += std::string(16 * 1024 - atTheLimit.size() - 2, 'v') + "\"}";
+    struct Attack {
+        const char* what;
+        std::string head;
+        std::function<void(test::RawConnection&)> then;
+        int status;
+        bool closes = true;
+    } attacks[] = {
+        {"a chunked body of 1 GiB", post + "Transfer-Encoding: chunked\r\n\r\n", flood(chunk, 1u << 30), 413},
+        {"a chunked body of 16 KiB, the limit", post + "Transfer-Encoding: chunked\r\n\r\n",
+         [&](test::RawConnection& c) {
+             const std::size_t half = atTheLimit.size() / 2;
+             for (const std::string& part : {atTheLimit.substr(0, half), atTheLimit.substr(half)}) {
+                 char size[16];
+                 std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+                 c.send(size + part + "\r\n");
+             }
+             c.send("0\r\n\r\n");
+         },
+         400,  // taken whole, and refused for its over-long text
+         false},
+        {"a declared body of 1 GiB", post + "Content-Length: 1073741824\r\n\r\n", flood(chunk, 1u << 30),
+         413},
+        {"2,000,000 headers", "GET /api/state HTTP/1.1\r\n" + host,
+         flood(std::string(4096, 'X') + ": y\r\n", 12u << 20), 431},
+        {"65 headers", "GET /api/state HTTP/1.1\r\n" + host,
+         [](test::RawConnection& c) {
+             std::string headers;
+             for (int i = 0; i < 64; ++i) headers += "X-" + std::to_string(i) + ": y\r\n";
+             c.send(headers + "\r\n");
+         },
+         431},
+        {"9 KiB of headers",
+         "GET /api/state HTTP/1.1\r\n" + host + "X-Big: " + std::string(9 * 1024, 'b') + "\r\n\r\n", nullptr,
+         431},
+        {"a request line of 3 KB", "GET /" + std::string(3000, 'a') + " HTTP/1.1\r\n" + host + "\r\n",
+         nullptr, 414},
+        {"a request line of 64 KiB", "GET /" + std::string(64 * 1024, 'a') + " HTTP/1.1\r\n" + host + "\r\n",
+         nullptr, 414},
+        {"two Host headers", "GET /api/state HTTP/1.1\r\n" + host + "Host: evil.example\r\n\r\n", nullptr,
+         400},
+        {"a length and a chunked body",
+         post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", nullptr, 400},
+        {"an unknown method", "BREW /api/state HTTP/1.1\r\n" + host + "\r\n", nullptr, 405},
+    };
+    for (const Attack& a : attacks) {
+        test::RawConnection c(session.port(), "127.0.0.2");
+        ASSERT_TRUE(c.connected());
+        c.send(a.head);
+        if (a.then) a.then(c);
+        EXPECT_EQ(c.status(), a.status) << a.what << ": " << c.received().substr(0, 300);
+        if (a.closes) {
+            bool closed = false;
+            c.readUntilClosed(closed);
+            EXPECT_TRUE(closed) << a.what;
+        }
+        expectStillServing();
+    }
+}
+
+class SlowRequests : public ServerUnderAttack {
+    void adjust() override { limits.requestTime = 300ms; }
+};
+
+TEST_F(SlowRequests, AreClosedWhenTheyTakeLongerThanTheRequestTime) {
+    const std::string slow[] = {
+        "",                                    // says nothing
+        "GET /api/state HTTP/1.1\r\n" + host,  // headers that never end
+        "POST /api/key HTTP/1.1\r\n" + host +
+            "Content-Type: application/json\r\nContent-Length: 100\r\n\r\n{",
+        "GET /api/state HTTP/1.1\r\n" + host + "\r\n",  // a whole request, then kept alive with nothing
+    };
+    const std::uint64_t before = session.serverCounters().overdue;
+    for (const std::string& bytes : slow) {
+        test::RawConnection c(session.port(), "127.0.0.2");
+        c.send(bytes);
+        bool closed = false;
+        c.readUntilClosed(closed);
+        EXPECT_TRUE(closed) << bytes;
+    }
+    EXPECT_GE(session.serverCounters().overdue - before, 4u);
+    expectStillServing();
+}
+
+TEST_F(ServerUnderAttack, TheBrowserKeepsItsStreamAndIsAnsweredWhileAttackersHoldEveryLimit) {
+    BrowserStream browser(session.port());
+    ASSERT_TRUE(browser.brings("event: snapshot"));
+    const ServerCounters before = waitForServer([](const ServerCounters& c) { return c.eventStreams == 1; });
+
+    // Slow requests, each opened once the server has taken the one before.
+    std::vector<std::unique_ptr<test::RawConnection>> slow;
+    auto openSlow = [&](const char* from) {
+        const std::uint64_t admitted = session.serverCounters().admitted;
+        slow.push_back(std::make_unique<test::RawConnection>(session.port(), from));
+        slow.back()->send("GET /api/state HTTP/1.1\r\n" + host);
+        waitForServer([&](const ServerCounters& c) { return c.admitted == admitted + 1; });
+    };
+    // One client opens more than its share: its oldest give up their places.
+    for (int i = 0; i < 20; ++i) openSlow("127.0.0.2");
+    ServerCounters c =
+        waitForServer([&](const ServerCounters& c) { return c.evicted == before.evicted + 16; });
+    EXPECT_EQ(c.open, before.open + 4);
+    for (int i = 0; i < 16; ++i) {
+        bool closed = false;
+        slow[i]->readUntilClosed(closed);
+        EXPECT_TRUE(closed) << "slow request " << i;
+    }
+    // Two more clients fill the server to its limit and beyond.
+    for (const char* from : {"127.0.0.3", "127.0.0.4"})
+        for (int i = 0; i < 4; ++i) openSlow(from);
+    c = waitForServer([](const ServerCounters& c) { return c.open == 8; });
+    EXPECT_GT(c.evicted, before.evicted + 16) << "the full server made room";
+
+    // Event streams beyond the limit: 503, and the connection closed.
+    test::RawConnection secondStream(session.port(), "127.0.0.5");
+    secondStream.send("GET /events HTTP/1.1\r\n" + host + "\r\n");
+    EXPECT_EQ(secondStream.status(), 200);
+    test::RawConnection thirdStream(session.port(), "127.0.0.5");
+    thirdStream.send("GET /events HTTP/1.1\r\n" + host + "\r\n");
+    EXPECT_EQ(thirdStream.status(), 503);
+    bool closed = false;
+    EXPECT_NE(thirdStream.readUntilClosed(closed).find("too many event streams are open"), std::string::npos);
+    EXPECT_TRUE(closed);
+
+    // A new normal request of the browser takes a slow one's place and is answered; its change
+    // reaches the stream the browser kept.
+    httplib::Client fresh("127.0.0.1", session.port());
+    fresh.set_read_timeout(5, 0);
+    const auto state = fresh.Get("/api/state");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->status, 200);
+    const auto change =
+        fresh.Post("/api/header", json{{"event", "events-present"}}.dump(), "application/json");
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->status, 200) << change->body;
+    EXPECT_TRUE(browser.brings("\"eventsPresent\":true"));
+    c = session.serverCounters();
+    EXPECT_EQ(c.refused, 0u) << "a slow request always gave up its place";
+    EXPECT_LE(c.open, 8u);
+}
+
+class NoRoomLeft : public ServerUnderAttack {
+    // Streams that may take every connection, which the settings never allow: nothing is slow.
+    void adjust() override {
+        limits.connections = 2;
+        limits.eventStreams = 2;
+    }
+};
+
+TEST_F(NoRoomLeft, ANewConnectionIsRefusedWhenNoneIsSlow) {
+    // The fixture's own kept-alive connection would be the one slow enough to give up its place.
+    client->stop();
+    waitForServer([](const ServerCounters& c) { return c.open == 0; });
+    test::RawConnection first(session.port(), "127.0.0.2"), second(session.port(), "127.0.0.3");
+    for (test::RawConnection* c : {&first, &second}) {
+        c->send("GET /events HTTP/1.1\r\n" + host + "\r\n");
+        EXPECT_EQ(c->status(), 200);
+    }
+    waitForServer([](const ServerCounters& c) { return c.eventStreams == 2; });
+    test::RawConnection third(session.port(), "127.0.0.4");
+    EXPECT_EQ(third.status(), 503);
+    bool closed = false;
+    EXPECT_NE(third.readUntilClosed(closed).find("no room for another connection"), std::string::npos);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(session.serverCounters().refused, 1u);
 }
 
 TEST(ServeSession, AProjectThatCannotBeLoadedStartsNothing) {

@@ -22,7 +22,10 @@ const ConversionCase kConversions[] = {
     {"\xE4\xDF\x80\x8A\x9F", "WINDOWS-1252", "äß€ŠŸ"},
     {"a\x81\x8D\x8F\x90\x9D"
      "z",
-     "WINDOWS-1252", "a\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDz"},  // unassigned in 1252
+     "WINDOWS-1252", "a\u0081\u008D\u008F\u0090\u009Dz"},  // unassigned in 1252: the system's C1 controls
+    {"\x98", "CP1251", "\u0098"},
+    {"\xAA\x81", "WINDOWS-1253", "\uFFFD\u0081"},  // above 0x9F the system has no C1 control
+    {"\x81", "UTF-8", "\uFFFD"},
     {"\xE4\xDF", "ISO-8859-1", "äß"},
     {"\xC3\xA4", "UTF-8", "ä"},
     {"\xC3", "UTF-8", "\uFFFD"},

@@ -1,7 +1,13 @@
 #include "platform/os/registry_file.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -294,6 +300,143 @@ TEST_F(RegistryFileOnDisk, AFolderWithoutWritePermissionFailsTheWriteAndKeepsThe
     ::chmod(locked.c_str(), 0755);
     EXPECT_EQ(readAll(inside), OtherClass);
     EXPECT_EQ(folderEntries(locked), std::vector<std::string>{"registry.txt"});
+}
+
+// Two writers registering different keys at the same moment, round after round: every key of both
+// is in the file at the end, whichever wrote last.
+TEST_F(RegistryFileOnDisk, ConcurrentWritersInThreadsLoseNoChange) {
+    constexpr int Rounds = 100;
+    int lost = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        fs::remove(file);
+        std::atomic<int> ready{0};
+        std::string errors[2];
+        auto writer = [&](int who) {
+            ++ready;
+            while (ready.load() < 2) std::this_thread::yield();
+            (void)updateRegistryFile(
+                file,
+                [&](RegistryFile& r) {
+                    r.setKey("HKEY_CLASSES_ROOT\\K" + std::to_string(who), {{"@", "v"}});
+                },
+                errors[who]);
+        };
+        std::thread a(writer, 0), b(writer, 1);
+        a.join();
+        b.join();
+        RegistryFile r;
+        ASSERT_EQ(RegistryFile::read(file, r, error), hr::Ok) << error;
+        lost += !r.hasKey("HKEY_CLASSES_ROOT\\K0") + !r.hasKey("HKEY_CLASSES_ROOT\\K1");
+    }
+    EXPECT_EQ(lost, 0) << "registrations lost in " << Rounds << " rounds";
+    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"registry.txt"});
+}
+
+TEST_F(RegistryFileOnDisk, ConcurrentWritersInProcessesLoseNoChange) {
+    constexpr int Keys = 100;
+    pid_t children[2];
+    for (int who = 0; who < 2; ++who) {
+        children[who] = ::fork();
+        ASSERT_GE(children[who], 0);
+        if (children[who] == 0) {
+            int failed = 0;
+            for (int k = 0; k < Keys; ++k) {
+                std::string why;
+                const std::string key =
+                    "HKEY_CLASSES_ROOT\\P" + std::to_string(who) + "\\" + std::to_string(k);
+                failed += updateRegistryFile(
+                              file,
+                              [&](RegistryFile& r) {
+                                  r.setKey(key, {{"@", "v"}});
+                              },
+                              why)
+                              .failed();
+            }
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+    }
+    RegistryFile r;
+    ASSERT_EQ(RegistryFile::read(file, r, error), hr::Ok) << error;
+    EXPECT_EQ(r.keys().size(), 2u * Keys) << "every process's every key is in the file";
+    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"registry.txt"});
+}
+
+// A child process under a file-size limit smaller than the new text: the write fails with the reason,
+// the process lives on and nothing but the old file is left in the folder.
+TEST_F(RegistryFileOnDisk, AFileSizeLimitFailsTheWriteWithItsReasonAndLeavesNoTemporaryFile) {
+    folder.write("registry.txt", OtherClass);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        const rlimit limit{OtherClass.size() + 10, OtherClass.size() + 10};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string why;
+        const HResult hr = updateRegistryFile(
+            file,
+            [](RegistryFile& r) {
+                r.setKey("HKEY_CLASSES_ROOT\\Long", {{"@", std::string(500, 'x')}});
+            },
+            why);
+        (void)!::write(pipeEnds[1], why.data(), why.size());
+        ::_exit(hr == hr::WriteRegistryDb ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    std::string why;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        why.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the limit's signal ended the writer";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write did not fail: " << why;
+    EXPECT_EQ(why, file.string() + ": cannot be written: File too large");
+    EXPECT_EQ(readAll(file), OtherClass);
+    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"registry.txt"});
+}
+
+// A writer ended by a signal at any moment: the file is whole and no temporary file is left.
+TEST_F(RegistryFileOnDisk, AWriterEndedByASignalLeavesNoTemporaryFile) {
+    for (int round = 0; round < 20; ++round) {
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            for (int n = 0;; ++n) {
+                std::string why;
+                (void)updateRegistryFile(
+                    file,
+                    [&](RegistryFile& r) {
+                        r.setKey("HKEY_CLASSES_ROOT\\A", {{"@", std::to_string(n)}});
+                    },
+                    why);
+                if (n == round) (void)!::write(pipeEnds[1], "w", 1);  // it writes, and goes on writing
+            }
+        }
+        ::close(pipeEnds[1]);
+        char c = 0;
+        ASSERT_EQ(::read(pipeEnds[0], &c, 1), 1);
+        ::close(pipeEnds[0]);
+        ASSERT_EQ(::kill(child, SIGTERM), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+        EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"registry.txt"})
+            << "round " << round;
+        RegistryFile r;
+        EXPECT_EQ(RegistryFile::read(file, r, error), hr::Ok) << error;
+        EXPECT_TRUE(r.value("HKEY_CLASSES_ROOT\\A")) << "round " << round;
+    }
 }
 
 struct PathCase {

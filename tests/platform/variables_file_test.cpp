@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/support/temp_folder.h"
+
 namespace cab::rt {
 namespace {
 
@@ -44,6 +46,20 @@ TEST(VariablesFile, AMalformedLineNamesTheFileAndTheLineAndNothingIsKept) {
         EXPECT_EQ(f.error->toString(), row.message);
         EXPECT_TRUE(f.variables.empty());
     }
+}
+
+TEST(VariablesFile, AFileLargerThanItsBoundIsRefusedUnread) {
+    test::TempFolder folder;
+    std::string text = "a I2 1\n";
+    text.resize(MaxVariablesFileBytes, '#');
+    const std::string atTheBound = folder.write("bound.txt", text + "\n");
+    const auto tooLarge = readVariablesFile(atTheBound);
+    ASSERT_TRUE(tooLarge.error);
+    EXPECT_EQ(tooLarge.error->toString(), atTheBound + ": larger than 16 MiB");
+    text.back() = '\n';
+    const auto fits = readVariablesFile(folder.write("fits.txt", text));
+    EXPECT_FALSE(fits.error) << fits.error->toString();
+    EXPECT_EQ(fits.variables.size(), 1u);
 }
 
 TEST(VariablesFile, AFileThatCannotBeReadSaysSo) {

@@ -54,7 +54,7 @@ std::vector<CallRecord> Station::calls(std::string_view component, std::string_v
     return out;
 }
 
-const std::vector<errlog::Report>& Station::reports() const {
+const std::deque<errlog::Report>& Station::reports() const {
     return errlog::ErrorLogBook::instance().reports();
 }
 

@@ -26,7 +26,7 @@ class Station {
     // The recorded calls of `component.member`, in order (every member when `member` is empty).
     [[nodiscard]] std::vector<CallRecord> calls(std::string_view component,
                                                 std::string_view member = {}) const;
-    [[nodiscard]] const std::vector<errlog::Report>& reports() const;
+    [[nodiscard]] const std::deque<errlog::Report>& reports() const;
     // Arms a fault: `call` is "Component.Member"; `times` < 0 means always.
     void fail(std::string call, std::int32_t number, int times = -1,
               std::optional<std::string> firstArg = {});
