@@ -28,8 +28,9 @@ StripLayout layOutStrip(const StripInput& in) {
 
     // A line holds its text at least; the band grows for it before it leaves the page.
     const auto fontTwips = static_cast<float>(l.fontPoints) * TwipsPerPoint;
-    l.lineHeight = std::max(in.state.lineHeight * l.scaleY, fontTwips * 1.25f);
-    float height = std::max((in.state.lineHeight + 2 * Margin) * l.scaleY, l.lineHeight);
+    const auto designLine = static_cast<float>(in.state.lineHeight);
+    l.lineHeight = std::max(designLine * l.scaleY, fontTwips * 1.25f);
+    float height = std::max((designLine + 2 * Margin) * l.scaleY, l.lineHeight);
 
     float left = in.design.left * l.scaleX;
     float top = in.design.top * l.scaleY;
@@ -64,7 +65,8 @@ StripLayout layOutStrip(const StripInput& in) {
     const int shown = std::min(visible, count - first);
     l.hiddenLines = count - shown;
     // Every cell keeps its width as alarms come and go.
-    const float cellWidth = std::max(0.0f, (right - x - static_cast<float>(visible - 1) * gap) / visible);
+    const float cellWidth =
+        std::max(0.0f, (right - x - static_cast<float>(visible - 1) * gap) / static_cast<float>(visible));
     const bool reversed = in.state.newestFirst && !in.testMode;
     for (int i = 0; i < shown; ++i) {
         StripCell c;
