@@ -1,7 +1,7 @@
 #!/bin/bash
-# Draws the demo line's pictures with ImageMagick (Debian's imagemagick): the page background, the
-# footer keys' icons at the three screen resolutions and the alarm symbols. Run by hand after a
-# change; the build does not.
+# Draws the demo line's pictures with ImageMagick (tools/install-deps.sh --pictures): the page
+# background, the footer keys' icons at the three screen resolutions and the alarm symbols. Run by
+# hand after a change; the build does not.
 # Every shape is drawn on a 64 x 64 grid at four times the size and then scaled down, so no font is
 # needed and the output does not depend on the machine.
 set -euo pipefail
