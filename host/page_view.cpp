@@ -25,6 +25,11 @@ int pixels(float twips) {
     return static_cast<int>(std::lround(twips / twipsPerPixel()));
 }
 
+// A font size in points as CSS pixels of the drawn page (20 twips a point).
+double pixelsOfPoints(double points) {
+    return std::round(points * 20.0 / twipsPerPixel() * 10.0) / 10.0;
+}
+
 json rectJson(const fw::Rect& r) {
     return {{"left", pixels(r.left)},
             {"top", pixels(r.top)},
@@ -69,17 +74,31 @@ json footerJson(const ctl::Footer& footer, const TextTable& texts) {
                         {"picture", key.picture},
                         {"pictureUrl", key.picture.empty() ? json(nullptr) : json(pictureUrl(key.picture))},
                         {"textNumber", key.textNumber},
-                        {"text", texts.keyText(k, key.textNumber)}});
+                        {"text", texts.keyText(k, key.textNumber)},
+                        {"shortText", texts.keyShortText(k, key.textNumber)},
+                        {"alarm", ctl::keyAlarmName(ctl::keyAlarmOf(key.color))}});
     }
-    return {{"rect", rectJson(footer.rect())}, {"keys", std::move(keys)}};
+    return {{"rect", rectJson(footer.rect())},
+            {"offText", texts.format("@Key.off", "off")},
+            {"keys", std::move(keys)}};
 }
 
-json headerJson(const ctl::Header& header) {
+json headerJson(const ctl::Header& header, const TextTable& texts) {
+    const std::string alarm = std::to_string(header.highAlarm());
+    const std::string machine = std::to_string(header.highAlarmMachine());
     return {{"rect", rectJson(header.rect())},
             {"eventsPresent", header.eventsPresent()},
             {"highAlarm", header.highAlarm()},
             {"highAlarmMachine", header.highAlarmMachine()},
-            {"testIndication", header.testIndication()}};
+            {"testIndication", header.testIndication()},
+            {"texts",
+             {{"events", header.eventsPresent() ? texts.format("@Header.events", "Events present")
+                                                : texts.format("@Header.noEvents", "No events")},
+              {"highAlarm", header.highAlarm() == 0 ? std::string()
+                                                    : texts.format("@Header.highAlarm",
+                                                                   "Highest alarm {alarm}, machine {machine}",
+                                                                   {{"alarm", alarm}, {"machine", machine}})},
+              {"test", texts.format("@Header.test", "ALARM TEST")}}}};
 }
 
 json captionJson(const ctl::Caption& caption, const TextTable& texts) {
@@ -99,23 +118,30 @@ json captionJson(const ctl::Caption& caption, const TextTable& texts) {
             {"background", cssColour(caption.background())}};
 }
 
-json alarmInfoJson(const ctl::AlarmInfo& info, const fw::UserControl& page, const ctl::Footer* footer) {
-    // The strip has no size of its own: it draws from its place to the page's right margin and down
-    // to the key bar.
-    fw::Rect r = info.rect();
-    if (r.width <= 0) r.width = std::max(0.0f, page.width() - 2 * r.left);
-    if (r.height <= 0) {
-        const float bottom = footer ? footer->rect().top : page.height();
-        r.height = bottom > r.top ? bottom - r.top : 435.0f;
-    }
+json alarmInfoJson(const ctl::AlarmInfo& info, const TextTable& texts) {
+    const ctl::StripLayout& layout = info.layout();
     json lines = json::array();
     for (const ctl::AlarmLine& line : info.alarms())
         lines.push_back(
             {{"text", line.text}, {"symbol", line.symbol}, {"picture", pictureJson(line.picture.get())}});
-    return {{"rect", rectJson(r)},
+    json cells = json::array();
+    for (const ctl::StripCell& c : layout.cells)
+        cells.push_back({{"line", c.line},
+                         {"rect", rectJson(c.box)},
+                         {"symbol", c.line >= 0 && c.symbol.width > 0 ? rectJson(c.symbol) : json(nullptr)},
+                         {"text", rectJson(c.text)}});
+    const int count = static_cast<int>(info.alarms().size());
+    return {{"rect", rectJson(layout.box)},
+            {"fontPx", pixelsOfPoints(layout.fontPoints)},
+            {"lineHeight", pixels(layout.lineHeight)},
+            {"cells", std::move(cells)},
+            {"hiddenLines", layout.hiddenLines},
             {"started", info.started()},
             {"testMode", info.testMode()},
             {"testStep", info.testStep()},
+            {"testStepText",
+             texts.format("@AlarmInfo.testStep", "Test step {step} of {count}",
+                          {{"step", std::to_string(info.testStep())}, {"count", std::to_string(count)}})},
             {"lines", std::move(lines)}};
 }
 
@@ -207,9 +233,9 @@ nlohmann::json pageView(const fw::UserControl& page, const TextTable& texts, boo
                  {"rightToLeft", rightToLeft},
                  {"timerRunning", c.timer && c.timer->enabled() && c.timer->interval() > 0}};
     view["footer"] = c.footer ? footerJson(*c.footer, texts) : json(nullptr);
-    view["header"] = c.header ? headerJson(*c.header) : json(nullptr);
+    view["header"] = c.header ? headerJson(*c.header, texts) : json(nullptr);
     view["caption"] = c.caption ? captionJson(*c.caption, texts) : json(nullptr);
-    view["alarmInfo"] = c.alarmInfo ? alarmInfoJson(*c.alarmInfo, page, c.footer) : json(nullptr);
+    view["alarmInfo"] = c.alarmInfo ? alarmInfoJson(*c.alarmInfo, texts) : json(nullptr);
     return view;
 }
 

@@ -587,6 +587,7 @@ class Checker {
         for (const Run& run : check_.runs) {
             const PageRunResult result = runPageForCheck(project_, run.machine, run.resolution);
             if (!result.failure.empty()) problem(Severity::Error, "the page", result.failure, {run});
+            if (result.strip) stripPlan(run, *result.strip);
             for (const PageEvent& e : result.events) {
                 const std::string text = reportText(e);
                 const auto held = e.concerns.empty() ? fromFiles.end() : fromFiles.find(e.concerns);
@@ -607,6 +608,22 @@ class Checker {
                     std::to_string(result.eventsLeftOut) + " more reports than the check keeps of one run",
                     {run});
         }
+    }
+
+    void stripPlan(const Run& run, const StripPlacement& s) {
+        const bool inside = s.insidePage() && s.cellsOutside == 0;
+        for (PagePlan& p : check_.plans)
+            if (p.machine == run.machine && p.resolution == run.resolution)
+                p.strip = StripPlan{s.left, s.top, s.width, s.height, s.pageWidth, s.pageHeight, inside};
+        if (!s.insidePage())
+            problem(
+                Severity::Error, "the alarm strip (VWAlarmInfo)",
+                "it does not lie inside the page: the operator does not see its lines or the alarm test's "
+                "step",
+                {run});
+        else if (s.cellsOutside > 0)
+            problem(Severity::Error, "the alarm strip (VWAlarmInfo)",
+                    "its lines or the test step do not fit inside its band", {run});
     }
 
     fs::path folder_;
@@ -686,7 +703,7 @@ std::string checkReport(const ProjectCheck& check) {
     std::ostringstream out;
     out << "Page " << check.pageName << ", " << check.machines << " machine"
         << (check.machines == 1 ? "" : "s") << ", code page " << check.codePage << "\n\n";
-    out << "machine  resolution  keys offered       pictures\n";
+    out << "machine  resolution  keys offered          pictures        alarm strip\n";
     for (const PagePlan& p : check.plans) {
         std::string on;
         int good = 0, all = 0;
@@ -695,9 +712,14 @@ std::string checkReport(const ProjectCheck& check) {
             if (!k.picture.empty()) ++all, good += k.pictureState == "ok";
         }
         const std::string pictures = std::to_string(good) + " of " + std::to_string(all) + " found";
+        std::string strip = "not shown";
+        if (p.strip)
+            strip = std::string(p.strip->inside ? "inside the page" : "OUTSIDE the page") + " at " +
+                    std::to_string(p.strip->left) + "," + std::to_string(p.strip->top) + ", " +
+                    std::to_string(p.strip->width) + " x " + std::to_string(p.strip->height) + " px";
         char line[256];
-        std::snprintf(line, sizeof line, "%-8d %-11d %-18s %s\n", p.machine, p.resolution, on.c_str(),
-                      pictures.c_str());
+        std::snprintf(line, sizeof line, "%-8d %-11d %-21s %-15s %s\n", p.machine, p.resolution, on.c_str(),
+                      pictures.c_str(), strip.c_str());
         out << line;
     }
     out << "\n";
@@ -733,7 +755,14 @@ nlohmann::ordered_json checkJson(const ProjectCheck& check) {
                             {"offered", k.offered},
                             {"picture", k.picture},
                             {"pictureState", k.pictureState}});
-        plans.push_back({{"machine", p.machine}, {"resolution", p.resolution}, {"keys", keys}});
+        nlohmann::ordered_json strip = nullptr;
+        if (p.strip)
+            strip = {{"left", p.strip->left},           {"top", p.strip->top},
+                     {"width", p.strip->width},         {"height", p.strip->height},
+                     {"pageWidth", p.strip->pageWidth}, {"pageHeight", p.strip->pageHeight},
+                     {"inside", p.strip->inside}};
+        plans.push_back(
+            {{"machine", p.machine}, {"resolution", p.resolution}, {"keys", keys}, {"alarmStrip", strip}});
     }
     nlohmann::ordered_json problems = nlohmann::ordered_json::array();
     for (const Problem& q : check.problems) {

@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,19 @@ struct Run {
     friend auto operator<=>(const Run&, const Run&) = default;
 };
 
+// Where the alarm strip draws on the shown page, in pixels: its band must lie inside the page, and
+// its lines and test step inside the band.
+struct StripPlan {
+    int left = 0, top = 0, width = 0, height = 0;
+    int pageWidth = 0, pageHeight = 0;
+    bool inside = false;
+};
+
 struct PagePlan {
     int machine = 0;
     int resolution = 0;
-    std::vector<KeyPlan> keys;  // keys 1 to 11
+    std::vector<KeyPlan> keys;       // keys 1 to 11
+    std::optional<StripPlan> strip;  // once the page ran and showed one
 };
 
 enum class Severity { Error, Warning };

@@ -4,16 +4,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
 
+#include "host/page_view.h"
 #include "host/station.h"
 #include "platform/automation/probe.h"
+#include "platform/controls/alarm_info.h"
 #include "platform/errorlog/error_log.h"
 #include "platform/os/library_loader.h"
 #include "platform/os/message_box.h"
+#include "platform/os/screen_metrics.h"
 
 namespace cab::host {
 namespace {
@@ -90,6 +94,34 @@ void setIfHeld(Station& station, const char* variable, int value) {
         (void)station.runtime.assign(variable, Variant::i2(static_cast<std::int16_t>(value)));
 }
 
+int pixels(float twips) {
+    const float perPixel = os::screenMetrics().twipsPerPixelX;
+    return static_cast<int>(std::lround(twips / (perPixel > 0 ? perPixel : 15.0f)));
+}
+
+// Where the strip lays itself out in the page as it is shown, with an alarm and the test step in view.
+std::optional<StripPlacement> stripOf(const fw::UserControl& page) {
+    ctl::AlarmInfo* info = childrenOf(page).alarmInfo;
+    if (!info) return std::nullopt;
+    const ctl::StripLayout probeLayout = ctl::layOutStrip(
+        {info->rect(), info->design(), info->font().size, fw::windowSize(info->parentWindow()), 1, true, 1});
+    const fw::Rect& box = probeLayout.box;
+    StripPlacement s{pixels(box.left),
+                     pixels(box.top),
+                     pixels(box.width),
+                     pixels(box.height),
+                     pixels(page.width()),
+                     pixels(page.height()),
+                     0};
+    for (const ctl::StripCell& c : probeLayout.cells) {
+        const bool inside = c.box.left >= box.left - 0.5f && c.box.top >= box.top - 0.5f &&
+                            c.box.left + c.box.width <= box.left + box.width + 0.5f &&
+                            c.box.top + c.box.height <= box.top + box.height + 0.5f;
+        s.cellsOutside += inside ? 0 : 1;
+    }
+    return s;
+}
+
 PageRunResult runHere(const Project& project, int machine, int resolution) {
     Station station;
     station.load(project);
@@ -106,6 +138,7 @@ PageRunResult runHere(const Project& project, int machine, int resolution) {
     }
     collector.phase = "show";
     (void)page->show();
+    collector.result.strip = stripOf(*page);
     collector.phase = "timer tick";
     station.loop.advance(1000);
     collector.phase = "shutdown";
@@ -123,7 +156,11 @@ nlohmann::json toJson(const PageRunResult& r) {
                           {"number", e.number},
                           {"text", e.text},
                           {"concerns", e.concerns}});
-    return {{"events", events}, {"left", r.eventsLeftOut}, {"failure", r.failure}};
+    nlohmann::json strip = nullptr;
+    if (r.strip)
+        strip = {r.strip->left,      r.strip->top,        r.strip->width,       r.strip->height,
+                 r.strip->pageWidth, r.strip->pageHeight, r.strip->cellsOutside};
+    return {{"events", events}, {"left", r.eventsLeftOut}, {"failure", r.failure}, {"strip", strip}};
 }
 
 PageRunResult fromJson(const nlohmann::json& j) {
@@ -134,6 +171,8 @@ PageRunResult fromJson(const nlohmann::json& j) {
                       e.at("phase"), e.at("procedure"), e.at("number"), e.at("text"), e.at("concerns")});
     r.eventsLeftOut = j.at("left");
     r.failure = j.at("failure");
+    if (const auto& s = j.at("strip"); s.is_array() && s.size() == 7)
+        r.strip = StripPlacement{s[0], s[1], s[2], s[3], s[4], s[5], s[6]};
     return r;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,23 @@ struct PageEvent {
     std::string concerns;   // the variable, file or member of the page's last call before it, if any
 };
 
+// Where the alarm strip drew once the page was shown, in pixels of the page, and the page's size.
+struct StripPlacement {
+    int left = 0, top = 0, width = 0, height = 0;
+    int pageWidth = 0, pageHeight = 0;
+    int cellsOutside = 0;  // cells of its lines and test step outside the strip's band
+    [[nodiscard]] bool insidePage() const {
+        return left >= 0 && top >= 0 && width > 0 && height > 0 && left + width <= pageWidth &&
+               top + height <= pageHeight;
+    }
+    friend bool operator==(const StripPlacement&, const StripPlacement&) = default;
+};
+
 struct PageRunResult {
-    std::vector<PageEvent> events;  // at most MaxEventsPerRun
-    std::size_t eventsLeftOut = 0;  // beyond that bound
-    std::string failure;            // why the run did not finish (the page could not be created, crashed)
+    std::optional<StripPlacement> strip;  // none when the page has no strip or did not show
+    std::vector<PageEvent> events;        // at most MaxEventsPerRun
+    std::size_t eventsLeftOut = 0;        // beyond that bound
+    std::string failure;  // why the run did not finish (the page could not be created, crashed)
 };
 
 inline constexpr std::size_t MaxEventsPerRun = 2000;

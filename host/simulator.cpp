@@ -42,6 +42,7 @@ Simulator::Simulator(Station& station, UiBridge& bridge, SnapshotHub& hub, std::
       publisher_(station.loop, hub, [this] { return view(); }),
       input_(logs_.events, [this] { markChanged(); }) {
     texts_ = TextTable::read(textTableFile(project_, language_));
+    projectValues_ = station_.runtime.variables();
     // The language decides the page's mirroring, through the variable the page reads at start-up.
     if (station_.runtime.defined(ArabicVariable))
         (void)station_.runtime.assign(ArabicVariable, Variant::boolean(rightToLeftLanguage(language_)));
@@ -115,6 +116,8 @@ Reply Simulator::startPage() {
     logs_.events.add({{"atMs", wallClockMs()}, {"what", "page created and shown"}});
     markChanged();
     (void)page_->show();
+    // A message box of the show may have ended the page's life already.
+    if (page_) followAlarmList();
     return Reply::ok({{"started", true}});
 }
 
@@ -260,6 +263,56 @@ Reply Simulator::setVariable(const std::string& name, const Variant& value) {
     return Reply::ok({{"name", name}, {"type", type}, {"value", stored}});
 }
 
+Reply Simulator::resetVariable(const std::string& name) {
+    std::vector<std::string> names;
+    if (name.empty()) {
+        for (const auto& [n, _] : projectValues_) names.push_back(n);
+    } else if (projectValues_.count(name) == 0) {
+        return Reply::error(404, "there is no process variable '" + name + "'");
+    } else {
+        names.push_back(name);
+    }
+    json reset = json::array();
+    for (const std::string& n : names) {
+        Variant value = projectValues_.find(n)->second;
+        if (n == ArabicVariable) value = Variant::boolean(rightToLeftLanguage(language_));
+        const auto current = station_.runtime.value(n);
+        if (current && *current == value) continue;
+        // The project's own value, of the variable's own type: the runtime takes it as it stands.
+        if (station_.runtime.assign(n, value).failed()) continue;
+        const json stored = variableValue(*station_.runtime.value(n));
+        logs_.writes.add({{"atMs", wallClockMs()},
+                          {"by", "simulator"},
+                          {"name", n},
+                          {"passedType", variableTypeName(value.type())},
+                          {"value", stored}});
+        reset.push_back({{"name", n}, {"value", stored}});
+    }
+    logs_.events.add({{"atMs", wallClockMs()},
+                      {"what", (name.empty() ? std::string("every process variable") : name) +
+                                   " reset to the project's value"}});
+    markChanged();
+    return Reply::ok({{"reset", std::move(reset)}});
+}
+
+Reply Simulator::setHeaderFollows(bool on) {
+    headerFollows_ = on;
+    logs_.events.add({{"atMs", wallClockMs()},
+                      {"what", on ? "the header follows the alarm list" : "the header's events by hand"}});
+    markChanged();
+    if (on && page_ && !modal()) followAlarmList();
+    return Reply::ok({{"headerFollows", on}});
+}
+
+void Simulator::followAlarmList() {
+    if (!headerFollows_ || !page_ || modal()) return;
+    ctl::Header* header = childrenOf(*page_).header;
+    if (!header) return;
+    const bool present = !alarms_.alarms().empty();
+    if (header->eventsPresent() == present) return;
+    (void)input_.raiseHeader(header, present ? HeaderEvent::EventsPresent : HeaderEvent::EventsGone, 0, 0);
+}
+
 Reply Simulator::addAlarm(Alarm alarm) {
     if (auto refused = refusedWhileModal()) return *refused;
     const int id = alarms_.add(std::move(alarm));
@@ -269,6 +322,7 @@ Reply Simulator::addAlarm(Alarm alarm) {
     logs_.events.add({{"atMs", wallClockMs()}, {"what", "alarm " + std::to_string(id) + " added"}});
     markChanged();
     applyAlarmsToStrip();
+    followAlarmList();
     return Reply::ok({{"id", id}, {"tick", ticks()}});
 }
 
@@ -278,6 +332,7 @@ Reply Simulator::removeAlarm(int id) {
     logs_.events.add({{"atMs", wallClockMs()}, {"what", "alarm " + std::to_string(id) + " removed"}});
     markChanged();
     applyAlarmsToStrip();
+    followAlarmList();
     return Reply::ok({{"removed", id}, {"tick", ticks()}});
 }
 
@@ -287,6 +342,7 @@ Reply Simulator::clearAlarms() {
     logs_.events.add({{"atMs", wallClockMs()}, {"what", "alarm list cleared"}});
     markChanged();
     applyAlarmsToStrip();
+    followAlarmList();
     return Reply::ok({{"tick", ticks()}});
 }
 
@@ -354,9 +410,18 @@ bool Simulator::arabicVariable() const {
 }
 
 json Simulator::view() const {
-    return stationView({language_, station_.loop.clockMode() == fw::UiLoop::ClockMode::Manual, texts_,
-                        page_.get(), pageRightToLeft_, pageError_,
-                        openBoxes_.empty() ? nullptr : &openBoxes_.back(), station_.runtime, alarms_, logs_});
+    json v =
+        stationView({language_, station_.loop.clockMode() == fw::UiLoop::ClockMode::Manual, texts_,
+                     page_.get(), pageRightToLeft_, pageError_,
+                     openBoxes_.empty() ? nullptr : &openBoxes_.back(), station_.runtime, alarms_, logs_});
+    v["headerFollows"] = headerFollows_;
+    for (json& variable : v["variables"]) {
+        const auto it = projectValues_.find(variable["name"].get<std::string>());
+        if (it == projectValues_.end()) continue;
+        variable["projectValue"] =
+            it->first == ArabicVariable ? json(rightToLeftLanguage(language_)) : variableValue(it->second);
+    }
+    return v;
 }
 
 }  // namespace cab::host

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,13 @@ class Simulator {
 
     // --- the station's state
     Reply setVariable(const std::string& name, const Variant& value);
+    // Back to the value the project gives it (the language's, for the right-to-left variable); all
+    // of them when `name` is empty.
+    Reply resetVariable(const std::string& name);
+    // Whether the header follows the alarm list: events present while the list has an alarm, gone
+    // when it is empty, as the header sees the runtime's alarms on a station. On from the start; the
+    // header's buttons raise its events by hand either way.
+    Reply setHeaderFollows(bool on);
     Reply addAlarm(Alarm alarm);
     Reply removeAlarm(int id);
     Reply clearAlarms();
@@ -79,6 +87,7 @@ class Simulator {
   private:
     void hookPage();
     void applyAlarmsToStrip();
+    void followAlarmList();
     void showMessageBox(const std::string& text);
     void markChanged() { publisher_.markChanged(); }
     void onRuntimeChange();
@@ -103,6 +112,8 @@ class Simulator {
     int nextBoxId_ = 1;
     bool shuttingDown_ = false;
     std::size_t screensSeen_ = 0;
+    std::map<std::string, Variant, std::less<>> projectValues_;
+    bool headerFollows_ = true;
 };
 
 }  // namespace cab::host

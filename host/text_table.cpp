@@ -18,6 +18,7 @@ std::string_view trimmed(std::string_view s) {
 }
 
 constexpr std::array<std::string_view, 3> languages = {"en", "de", "ar"};
+constexpr std::string_view ShortSuffix = ".short";
 
 // The keys the key bar and the caption ask for: a text number, a key's fixed text, a text key.
 bool knownKeyForm(std::string_view key) {
@@ -25,12 +26,17 @@ bool knownKeyForm(std::string_view key) {
         return !s.empty() && s.size() <= 5 &&
                std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
+    // The short form of a key's text: "1105.short", "F3.short".
+    if (key.ends_with(ShortSuffix))
+        key.remove_suffix(ShortSuffix.size());
+    else if (key.size() >= 2 && key.front() == '@')
+        return true;
     if (digits(key)) return std::stoi(std::string(key)) <= 32767;
     if (key.size() >= 2 && key.front() == 'F' && digits(key.substr(1))) {
         const int n = std::stoi(std::string(key.substr(1)));
         return n >= 1 && n <= 11;
     }
-    return key.size() >= 2 && key.front() == '@';
+    return false;
 }
 
 }  // namespace
@@ -95,6 +101,37 @@ std::string TextTable::keyText(int key, int textNumber) const {
     }
     if (auto text = find(std::to_string(textNumber))) return *text;
     return "[" + std::to_string(textNumber) + "]";
+}
+
+std::string TextTable::keyShortText(int key, int textNumber) const {
+    const std::string base =
+        textNumber == 10000 || textNumber == 0 ? "F" + std::to_string(key) : std::to_string(textNumber);
+    return find(base + std::string(ShortSuffix)).value_or(std::string());
+}
+
+std::string TextTable::format(std::string_view key, std::string_view fallback,
+                              std::initializer_list<std::pair<std::string_view, std::string>> values) const {
+    const std::optional<std::string> text = find(key);
+    const std::string_view in = text ? std::string_view(*text) : fallback;
+    // One pass: a value is put in as it is, never searched for placeholders of its own.
+    std::string out;
+    std::size_t at = 0;
+    while (at < in.size()) {
+        const std::size_t open = in.find('{', at);
+        const std::size_t close = open == std::string_view::npos ? open : in.find('}', open);
+        if (close == std::string_view::npos) break;
+        const std::string_view name = in.substr(open + 1, close - open - 1);
+        const auto value =
+            std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == name; });
+        out.append(in.substr(at, open - at));
+        if (value != values.end())
+            out += value->second;
+        else
+            out.append(in.substr(open, close - open + 1));
+        at = close + 1;
+    }
+    out.append(in.substr(std::min(at, in.size())));
+    return out;
 }
 
 std::filesystem::path textTableFile(const std::filesystem::path& project, std::string_view language) {

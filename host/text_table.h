@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,6 +45,15 @@ class TextTable {
     // (0) stand for the key's own fixed text, "F<key>"; any other number is looked up as itself.
     // Nothing found gives the number in brackets, or nothing for a key without a number.
     [[nodiscard]] std::string keyText(int key, int textNumber) const;
+    // The short form of that text for a narrow key, "<number>.short" or "F<key>.short"; empty when
+    // the table has none.
+    [[nodiscard]] std::string keyShortText(int key, int textNumber) const;
+
+    // The text of `key` with each "{name}" in it replaced by its value; `fallback` (treated alike)
+    // when the table has no such text.
+    [[nodiscard]] std::string format(
+        std::string_view key, std::string_view fallback,
+        std::initializer_list<std::pair<std::string_view, std::string>> values = {}) const;
 
   private:
     std::map<std::string, std::string, std::less<>> texts_;

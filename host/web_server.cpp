@@ -285,6 +285,18 @@ void WebServer::Impl::routes() {
         const Variant value = f.value("value");
         return onUi([name, value](Simulator& s) { return s.setVariable(name, value); });
     };
+    posts["/api/variable/reset"] = [this](const JsonFields& f) {
+        f.noOthers({"name", "all"});
+        if (f.has("name") == f.boolean("all", false))
+            throw FieldError("name one variable with 'name', or all of them with \"all\": true");
+        const std::string name = f.has("name") ? f.text("name") : std::string();
+        if (f.has("name") && name.empty()) throw FieldError("the field 'name' names no variable");
+        return onUi([name](Simulator& s) { return s.resetVariable(name); });
+    };
+    posts["/api/header/follows"] = [this](const JsonFields& f) {
+        const bool on = f.boolean("on");
+        return onUi([on](Simulator& s) { return s.setHeaderFollows(on); });
+    };
     posts["/api/restart"] = [this](const JsonFields&) {
         return onUi([](Simulator& s) { return s.restart(); });
     };

@@ -3,6 +3,7 @@
 #   --test     also what the tests need (compilers and tools of the checks, GoogleTest, Google
 #              Benchmark, and what makes and checks the .deb)
 #   --browser  also what the browser test needs (chromium, nodejs, npm)
+#   --pictures also what draws the demo line's pictures (imagemagick, for examples/demo-line/make-pictures.sh)
 set -euo pipefail
 
 packages=(
@@ -30,8 +31,11 @@ for option in "$@"; do
       command -v node >/dev/null 2>&1 || packages+=(nodejs)
       command -v npm >/dev/null 2>&1 || packages+=(npm)
       ;;
+    --pictures)
+      packages+=(imagemagick)
+      ;;
     *)
-      echo "install-deps: unknown option '$option' (the options: --test, --windows, --browser)" >&2
+      echo "install-deps: unknown option '$option' (the options: --test, --windows, --browser, --pictures)" >&2
       exit 2
       ;;
   esac

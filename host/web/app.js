@@ -107,9 +107,9 @@ function buildKeys() {
     const key = document.createElement('button');
     key.className = 'key';
     key.dataset.key = k;
-    key.dataset.testid = `key-${k}`;
     key.setAttribute('data-testid', `key-${k}`);
-    key.innerHTML = '<img alt=""><span class="label"></span><span class="state"></span>';
+    key.innerHTML = '<span class="top"><img alt=""><span class="sign" aria-hidden="true" hidden></span></span>'
+      + '<span class="label"></span><span class="state" hidden></span>';
     key.addEventListener('click', async () => {
       const reply = await post('/api/key', { key: k });
       if (reply.raised === false) toast(`Key ${k} is switched off: nothing happened`);
@@ -118,21 +118,66 @@ function buildKeys() {
   }
 }
 
+// The page's own scale against its design width, for the sizes the simulator draws in.
+let pageScale = 1;
+
+// Fits a key's text into its place without cutting a word: the text at the largest size that fits
+// on one line or, where it has words, on two; then the text table's short text the same way; at the
+// smallest size whatever is left, marked so that a test sees it.
+function fitLabel(label, text, shortText) {
+  const base = Math.max(10, 13 * pageScale);
+  const smallest = 9;
+  const candidates = [text];
+  if (shortText && shortText !== text) candidates.push(shortText);
+  for (const candidate of candidates) {
+    label.textContent = candidate;
+    const lines = /\s/.test(candidate.trim()) ? [1, 2] : [1];
+    for (let size = base; size >= smallest; size -= 0.5) {
+      for (const n of lines) {
+        label.style.fontSize = `${size}px`;
+        label.style.maxHeight = `${n * 1.3 + 0.05}em`;
+        if (label.scrollWidth <= label.clientWidth && label.scrollHeight <= label.clientHeight + 1) {
+          label.dataset.fit = candidate === text ? 'text' : 'short';
+          return;
+        }
+      }
+    }
+  }
+  label.dataset.fit = 'overflow';
+}
+
 function renderFooter(footer) {
   const element = $('#footer');
   element.hidden = !footer;
   if (!footer) return;
   place(element, footer.rect);
+  const gap = Math.max(2, Math.round(4 * pageScale));
+  element.style.gap = `${gap}px`;
+  element.style.padding = `${gap}px`;
+  element.style.fontSize = `${Math.max(10, 13 * pageScale)}px`;
   footer.keys.forEach((key, i) => {
     const button = element.children[i];
     button.style.backgroundColor = key.colour;
     button.dataset.colour = key.colour;
     button.dataset.enabled = String(key.enabled);
+    button.dataset.alarm = key.alarm;
     button.classList.toggle('off', !key.enabled);
-    button.title = `key ${key.key} · text ${key.textNumber} · ${key.picture || 'no picture'} · ${key.enabled ? 'on' : 'off'}`;
+    button.title = `key ${key.key} · text ${key.textNumber} · ${key.picture || 'no picture'} · `
+      + `${key.enabled ? 'on' : 'off'}${key.alarm === 'none' ? '' : ` · ${key.alarm}`}`;
     setImage(button.querySelector('img'), key.pictureUrl);
-    button.querySelector('.label').textContent = key.text;
-    button.querySelector('.state').textContent = key.enabled ? '' : 'off';
+    const sign = button.querySelector('.sign');
+    sign.hidden = key.alarm === 'none';
+    sign.className = `sign ${key.alarm}`;
+    const state = button.querySelector('.state');
+    state.hidden = key.enabled;
+    state.textContent = key.enabled ? '' : footer.offText;
+    const label = button.querySelector('.label');
+    const fitted = `${key.text}\u0000${key.shortText}\u0000${button.clientWidth}x${button.clientHeight}`
+      + `\u0000${key.enabled}`;
+    if (label.dataset.fitted !== fitted) {
+      fitLabel(label, key.text, key.shortText);
+      label.dataset.fitted = fitted;
+    }
   });
 }
 
@@ -141,11 +186,14 @@ function renderHeader(header) {
   element.hidden = !header;
   if (!header) return;
   place(element, header.rect);
-  element.querySelector('.events').textContent = header.eventsPresent ? 'Events present' : 'No events';
-  element.querySelector('.high-alarm').textContent = header.highAlarm
-    ? `Highest alarm ${header.highAlarm}, machine ${header.highAlarmMachine}` : '';
-  element.querySelector('.test-indication').hidden = !header.testIndication;
+  element.style.fontSize = `${Math.max(11, Math.round(18 * pageScale))}px`;
+  element.querySelector('.events').textContent = header.texts.events;
+  element.querySelector('.high-alarm').textContent = header.texts.highAlarm;
+  const test = element.querySelector('.test-indication');
+  test.textContent = header.texts.test;
+  test.hidden = !header.testIndication;
   element.dataset.test = String(header.testIndication);
+  element.dataset.events = String(header.eventsPresent);
 }
 
 function renderCaption(caption) {
@@ -163,43 +211,86 @@ function renderCaption(caption) {
   element.title = `${caption.textKey} · ${caption.fontClass || 'no font class'} · alignment ${caption.alignment}`;
 }
 
+// Places `element` at `rect` (page pixels) relative to the box at `origin`.
+function placeIn(element, rect, origin) {
+  place(element, { left: rect.left - origin.left, top: rect.top - origin.top, width: rect.width, height: rect.height });
+}
+
+// The strip draws where it has laid itself out: its band, and in it the cells of the test step and
+// of the alarms it shows.
 function renderStrip(info) {
   const element = $('#alarm-strip');
   element.hidden = !info;
   if (!info) return;
   place(element, info.rect);
-  const lines = element.querySelector('.lines');
-  lines.replaceChildren(...info.lines.map((line, i) => {
+  element.style.fontSize = `${info.fontPx}px`;
+  element.style.lineHeight = `${info.lineHeight}px`;
+  element.style.backgroundColor = '#ffffffcc';
+  element.replaceChildren(...info.cells.map((cell) => {
     const div = document.createElement('div');
-    div.className = 'alarm-line';
+    placeIn(div, cell.rect, info.rect);
+    if (cell.line < 0) {
+      div.className = 'cell test-step';
+      div.setAttribute('data-testid', 'test-step');
+      div.textContent = info.testStepText;
+      return div;
+    }
+    const line = info.lines[cell.line];
+    div.className = 'cell alarm-line';
     div.setAttribute('data-testid', 'alarm-line');
-    if (info.testMode && info.testStep === i + 1) div.classList.add('current');
-    if (line.picture) {
+    if (info.testMode && info.testStep === cell.line + 1) div.classList.add('current');
+    if (cell.symbol && line.picture) {
       const img = document.createElement('img');
       img.src = line.picture.url;
       img.alt = line.symbol;
+      img.className = 'symbol';
+      placeIn(img, cell.symbol, cell.rect);
       div.appendChild(img);
-    } else if (line.symbol) {
+    } else if (cell.symbol && line.symbol) {
       const missing = document.createElement('span');
-      missing.className = 'missing';
-      missing.textContent = line.symbol;
+      missing.className = 'missing symbol';
+      missing.title = line.symbol;
+      placeIn(missing, cell.symbol, cell.rect);
       div.appendChild(missing);
     }
-    div.appendChild(document.createTextNode(line.text));
+    const text = document.createElement('span');
+    text.className = 'text';
+    text.textContent = line.text;
+    placeIn(text, cell.text, cell.rect);
+    div.appendChild(text);
     return div;
   }));
-  const step = element.querySelector('.test-step');
-  step.hidden = !info.testMode;
-  step.textContent = `Test step ${info.testStep} of ${info.lines.length}`;
+  element.title = info.hiddenLines > 0 ? `${info.hiddenLines} more alarms` : '';
   element.dataset.testMode = String(info.testMode);
   element.dataset.testStep = String(info.testStep);
+  element.dataset.hiddenLines = String(info.hiddenLines);
 }
+
+// The whole page in view beside the panel: scaled down, never up, where the window is smaller.
+function fitPage() {
+  const page = cabinet.latest?.page;
+  if (!page) return;
+  const panelWidth = 340;
+  const gaps = 12 * 3;
+  const room = {
+    width: window.innerWidth - panelWidth - gaps,
+    height: window.innerHeight - 24 - $('#status-line').offsetHeight - 6,
+  };
+  const scale = Math.min(1, room.width / page.width, room.height / page.height);
+  const frame = $('#page-frame');
+  frame.style.transform = scale < 1 ? `scale(${scale})` : '';
+  $('#page-fit').style.width = `${Math.floor(page.width * scale)}px`;
+  $('#page-fit').style.height = `${Math.floor(page.height * scale)}px`;
+  $('#page-fit').dataset.scale = String(scale);
+}
+window.addEventListener('resize', fitPage);
 
 function renderPage(page) {
   const element = $('#page');
   $('#no-page').hidden = !!page;
   element.hidden = !page;
   if (!page) return;
+  pageScale = page.width / 1280;
   // The page places its children the same way for every language: what a right-to-left client
   // changes is the caption's alignment, as the page itself does.
   element.style.width = `${page.width}px`;
@@ -209,6 +300,7 @@ function renderPage(page) {
   if (element.style.backgroundImage !== background) element.style.backgroundImage = background;
   $('#page-frame').style.width = `${page.width}px`;
   $('#page-frame').style.height = `${page.height}px`;
+  fitPage();
   renderHeader(page.header);
   renderCaption(page.caption);
   renderStrip(page.alarmInfo);
@@ -297,6 +389,20 @@ function typedValue(type, text) {
   return t !== '' && !Number.isNaN(Number(t)) ? Number(t) : text;
 }
 
+function shownValue(type, value) {
+  return type === 'BOOL' ? (value ? 'TRUE' : 'FALSE') : String(value);
+}
+
+// Marks a field with why the runtime refused its value, until the field is changed.
+function markRefused(tr, reason) {
+  const input = tr.querySelector('input');
+  const note = tr.querySelector('.reason');
+  input.classList.toggle('refused', !!reason);
+  if (reason) input.setAttribute('aria-invalid', 'true'); else input.removeAttribute('aria-invalid');
+  note.hidden = !reason;
+  note.textContent = reason || '';
+}
+
 function renderVariables(variables) {
   const body = $('#variables tbody');
   const rows = new Map([...body.children].map((tr) => [tr.dataset.name, tr]));
@@ -306,25 +412,48 @@ function renderVariables(variables) {
       tr = document.createElement('tr');
       tr.dataset.name = v.name;
       tr.setAttribute('data-testid', `variable-${v.name}`);
-      tr.innerHTML = '<td class="name"></td><td class="type"></td><td><form><input></form></td>';
+      tr.innerHTML = '<td class="name"></td><td class="type"></td>'
+        + '<td><form><input aria-describedby=""></form><span class="reason" role="alert" hidden></span></td>'
+        + '<td><button type="button" class="reset">reset</button></td>';
       tr.querySelector('.name').textContent = v.name;
       const input = tr.querySelector('input');
-      input.addEventListener('input', () => { input.dataset.dirty = '1'; });
+      const note = tr.querySelector('.reason');
+      note.id = `reason-${body.children.length}`;
+      input.setAttribute('aria-describedby', note.id);
+      input.addEventListener('input', () => {
+        input.dataset.dirty = '1';
+        markRefused(tr, null);
+      });
       tr.querySelector('form').addEventListener('submit', async (e) => {
         e.preventDefault();
         const reply = await post('/api/variable', { name: v.name, value: typedValue(tr.dataset.type, input.value) });
+        if (reply.error) {
+          markRefused(tr, reply.error);
+        } else {
+          delete input.dataset.dirty;
+          markRefused(tr, null);
+          toast(`${v.name} = ${JSON.stringify(reply.value)}: restart the page to apply it at start-up`);
+        }
+      });
+      tr.querySelector('.reset').addEventListener('click', async () => {
+        const reply = await post('/api/variable/reset', { name: v.name });
         if (!reply.error) {
           delete input.dataset.dirty;
-          toast(`${v.name} = ${JSON.stringify(reply.value)}: restart the page to apply it at start-up`);
+          markRefused(tr, null);
+          // The field shows the value the runtime holds, also when the reset changed nothing.
+          if (cabinet.latest) renderVariables(cabinet.latest.variables);
         }
       });
       body.appendChild(tr);
     }
     tr.dataset.type = v.type;
     tr.querySelector('.type').textContent = v.type;
+    const changed = v.projectValue !== undefined && v.projectValue !== v.value;
+    tr.classList.toggle('changed', changed);
+    const reset = tr.querySelector('.reset');
+    reset.title = v.projectValue === undefined ? '' : `the project's value: ${shownValue(v.type, v.projectValue)}`;
     const input = tr.querySelector('input');
-    const shown = v.type === 'BOOL' ? (v.value ? 'TRUE' : 'FALSE') : String(v.value);
-    if (!input.dataset.dirty && document.activeElement !== input) input.value = shown;
+    if (!input.dataset.dirty && document.activeElement !== input) input.value = shownValue(v.type, v.value);
   }
 }
 
@@ -334,6 +463,7 @@ function render(state) {
   $('#page-name').textContent = state.pageName ? `page ${state.pageName}` : '';
   $('#step-clock').hidden = state.clock !== 'stepped';
   if (document.activeElement !== $('#language')) $('#language').value = state.language;
+  $('#header-follows').checked = state.headerFollows;
   renderAlarms(state.alarms);
   renderCounts(state.counts);
   renderVariables(state.variables);
@@ -368,6 +498,16 @@ function wire() {
     });
   });
   $('#alarms-clear').addEventListener('click', () => post('/api/alarms/clear'));
+  $('#header-follows').addEventListener('change', (e) => post('/api/header/follows', { on: e.target.checked }));
+  $('#variables-reset').addEventListener('click', async () => {
+    const reply = await post('/api/variable/reset', { all: true });
+    if (reply.error) return;
+    for (const tr of $('#variables tbody').children) {
+      delete tr.querySelector('input').dataset.dirty;
+      markRefused(tr, null);
+    }
+    if (cabinet.latest) renderVariables(cabinet.latest.variables);
+  });
   $('#override-form').addEventListener('submit', (e) => {
     e.preventDefault();
     const f = new FormData(e.target);

@@ -1,5 +1,6 @@
 #include "platform/controls/alarm_info.h"
 
+#include "platform/framework/window_size.h"
 #include "platform/os/class_registry.h"
 
 namespace cab::ctl {
@@ -26,6 +27,7 @@ HResult AlarmInfo::loadStream(std::span<const std::uint8_t> stream) {
     if (!state) return hr::InvalidArg;
     stream_.assign(stream.begin(), stream.end());
     design_ = *state;
+    layOut();
     return hr::Ok;
 }
 
@@ -37,21 +39,26 @@ void AlarmInfo::invokeMember(const MemberInfo& member, InvokeKind kind, const Ar
             if (kind == InvokeKind::PropertyGet) return void(*result = Variant::boolean(testMode_));
             testMode_ = args.boolean(args.value());
             testStep_ = testMode_ ? 1 : 0;
+            layOut();
             changed();
             return;
         case alarminfo::Start:
             started_ = true;
             raiseGetParentInfo();
             fetchSymbols();
+            layOut();
             changed();
             return;
         case alarminfo::Draw:
             lastHdc_ = args.longValue(args.index(0));
             ++draws_;
+            // The page may have been resized since: the strip draws where it now fits.
+            layOut();
             return;
         case alarminfo::NextTestStep:
             if (!testMode_) return;
             ++testStep_;
+            layOut();
             changed();
             // A test that has shown every alarm of the strip is over; the strip says so. An empty
             // strip has nothing to run out of and leaves the end to the page.
@@ -63,7 +70,20 @@ void AlarmInfo::invokeMember(const MemberInfo& member, InvokeKind kind, const Ar
 void AlarmInfo::setAlarms(std::vector<AlarmLine> alarms) {
     alarms_ = std::move(alarms);
     if (started_) fetchSymbols();
+    layOut();
     changed();
+}
+
+void AlarmInfo::layOut() {
+    StripInput in;
+    in.design = rect_;
+    in.state = design_;
+    in.designFontPoints = font_->size;
+    if (parentWindow_ != 0) in.page = fw::windowSize(parentWindow_);
+    in.alarms = static_cast<int>(alarms_.size());
+    in.testMode = testMode_;
+    in.testStep = testStep_;
+    layout_ = layOutStrip(in);
 }
 
 void AlarmInfo::fetchSymbols() {

@@ -7,6 +7,7 @@
 
 #include "platform/controls/alarm_info_ids.h"
 #include "platform/controls/alarm_info_stream.h"
+#include "platform/controls/alarm_strip_layout.h"
 #include "platform/controls/hosted_control.h"
 
 namespace cab::ctl {
@@ -19,7 +20,9 @@ struct AlarmLine {
 };
 
 // Our alarm-information strip: lists the active alarms with their symbols, which it asks the page
-// for; in test mode it steps through its alarms one by one and says when the test has run out.
+// for; in test mode it steps through its alarms one by one and says when the test has run out. It
+// fits itself into the page it draws on: the page places it by its design position only, so the
+// strip scales that place, its lines and its symbols with the page's window (alarm_strip_layout.h).
 class AlarmInfo final : public HostedChild, public fw::StreamedControl {
   public:
     AlarmInfo();
@@ -40,6 +43,8 @@ class AlarmInfo final : public HostedChild, public fw::StreamedControl {
     [[nodiscard]] std::int32_t lastDeviceContext() const { return lastHdc_; }
     [[nodiscard]] std::int32_t parentWindow() const { return parentWindow_; }
     [[nodiscard]] const std::string& parentName() const { return parentName_; }
+    // Where it draws now, in twips of its page.
+    [[nodiscard]] const StripLayout& layout() const { return layout_; }
 
     // Raise the events as the strip does on its own (a scenario may also ask for them).
     void raiseGetParentInfo();
@@ -52,6 +57,7 @@ class AlarmInfo final : public HostedChild, public fw::StreamedControl {
     void invokeMember(const MemberInfo& member, InvokeKind kind, const Arguments& args,
                       Variant* result) override;
     void fetchSymbols();
+    void layOut();
     void changed() const {
         if (changed_) changed_();
     }
@@ -65,6 +71,7 @@ class AlarmInfo final : public HostedChild, public fw::StreamedControl {
     std::int32_t lastHdc_ = 0;
     std::int32_t parentWindow_ = 0;
     std::string parentName_;
+    StripLayout layout_;
     std::function<void()> changed_;
 };
 

@@ -11,6 +11,20 @@
 namespace cab::ctl {
 
 inline constexpr std::int32_t KeyGrey = 0xC0C0C0;
+inline constexpr std::int32_t KeyYellow = 0x00FFFF;
+inline constexpr std::int32_t KeyRed = 0x0000FF;
+
+// What a key's colour says, so that the key can say it without colour too: a fault (red) and a
+// warning (yellow) each carry a sign of their own beside the colour.
+enum class KeyAlarm { None, Warning, Fault };
+[[nodiscard]] constexpr KeyAlarm keyAlarmOf(std::int32_t colour) {
+    if (colour == KeyRed) return KeyAlarm::Fault;
+    if (colour == KeyYellow) return KeyAlarm::Warning;
+    return KeyAlarm::None;
+}
+[[nodiscard]] constexpr const char* keyAlarmName(KeyAlarm a) {
+    return a == KeyAlarm::Fault ? "fault" : a == KeyAlarm::Warning ? "warning" : "none";
+}
 
 // One key of the footer bar.
 struct FooterKey {

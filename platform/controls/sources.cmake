@@ -7,5 +7,6 @@ list(APPEND COMPONENT_SOURCES
   controls/caption_stream.cpp
   controls/alarm_info.cpp
   controls/alarm_info_stream.cpp
+  controls/alarm_strip_layout.cpp
   controls/register_controls.cpp
 )

@@ -1,5 +1,8 @@
 // Our Linux platform's host of a page: numbered handles, every child an object of this process.
+#include <map>
+
 #include "platform/framework/user_control.h"
+#include "platform/framework/window_size.h"
 
 namespace cab::fw {
 namespace {
@@ -7,9 +10,21 @@ namespace {
 // Window handles of our pages: distinct per page, and distinct from the host's own window.
 std::int32_t nextHandle = 0x00020010;
 
+// The pages whose windows are open, by handle: what the system knows of a window's size.
+std::map<std::int32_t, const UserControl*>& openWindows() {
+    static std::map<std::int32_t, const UserControl*> windows;
+    return windows;
+}
+
 class ProcessHost final : public ControlHost {
   public:
-    ProcessHost() : window_(nextHandle), context_(nextHandle + 0x01000000) { nextHandle += 0x10; }
+    explicit ProcessHost(const UserControl& page) : window_(nextHandle), context_(nextHandle + 0x01000000) {
+        nextHandle += 0x10;
+        openWindows()[window_] = &page;
+    }
+    ~ProcessHost() override { openWindows().erase(window_); }
+    ProcessHost(const ProcessHost&) = delete;
+    ProcessHost& operator=(const ProcessHost&) = delete;
 
     HResult createChild(const std::string& name, const Guid& clsid, const Rect& rect,
                         std::span<const StoredSetting> settings, std::span<const std::uint8_t> stream,
@@ -31,8 +46,15 @@ class ProcessHost final : public ControlHost {
 
 }  // namespace
 
-std::unique_ptr<ControlHost> UserControl::makeHost(UserControl&) {
-    return std::make_unique<ProcessHost>();
+std::unique_ptr<ControlHost> UserControl::makeHost(UserControl& page) {
+    return std::make_unique<ProcessHost>(page);
+}
+
+std::optional<WindowSize> windowSize(std::int32_t window) {
+    const auto& windows = openWindows();
+    const auto it = windows.find(window);
+    if (it == windows.end()) return std::nullopt;
+    return WindowSize{it->second->width(), it->second->height()};
 }
 
 }  // namespace cab::fw

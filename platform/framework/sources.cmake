@@ -6,7 +6,7 @@ list(APPEND PLATFORM_SOURCES
   framework/user_control.cpp
 )
 if(WIN32)
-  list(APPEND PLATFORM_SOURCES framework/ui_loop_system_windows.cpp)
+  list(APPEND PLATFORM_SOURCES framework/ui_loop_system_windows.cpp framework/window_size_windows.cpp)
 else()
   list(APPEND PLATFORM_SOURCES framework/ui_loop_system_linux.cpp framework/control_host_linux.cpp)
 endif()

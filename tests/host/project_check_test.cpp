@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "host/project_check_command.h"
+#include "host/project_check_run.h"
 #include "host/station.h"
 #include "platform/os/profile_reader.h"
 #include "tests/support/project_folder.h"
@@ -72,6 +73,28 @@ TEST_F(ProjectCheckTest, TheDemoLineIsCleanWithoutAWarning) {
     EXPECT_EQ(m1.keys[10].picture, "Standard\\F_Exit_1280.gif");
     EXPECT_TRUE(m1.keys[3].offered);
     EXPECT_FALSE(m1.keys[6].offered) << "machine 1 does not offer key 7";
+    // The alarm strip lays itself out inside the page at every resolution, and the report says so.
+    const std::string report = checkReport(c);
+    for (const PagePlan& p : c.plans) {
+        SCOPED_TRACE(std::to_string(p.machine) + " at " + std::to_string(p.resolution));
+        ASSERT_TRUE(p.strip);
+        EXPECT_TRUE(p.strip->inside);
+        EXPECT_EQ(p.strip->pageWidth, p.resolution);
+        EXPECT_LE(p.strip->top + p.strip->height, p.strip->pageHeight);
+    }
+    EXPECT_NE(report.find("inside the page at 7,665, 1010 x 22 px"), std::string::npos) << report;
+}
+
+TEST(StripPlacement, InsideThePageMeansEveryEdgeWithinIt) {
+    struct Row {
+        StripPlacement s;
+        bool inside;
+    } rows[] = {
+        {{6, 520, 789, 17, 800, 600, 0}, true},    {{0, 583, 800, 17, 800, 600, 0}, true},
+        {{9, 887, 1262, 29, 1024, 768, 0}, false}, {{-1, 10, 100, 17, 800, 600, 0}, false},
+        {{6, 520, 795, 17, 800, 600, 0}, false},   {{6, 520, 0, 17, 800, 600, 0}, false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(r.s.insidePage(), r.inside) << r.s.left << "," << r.s.top;
 }
 
 TEST_F(ProjectCheckTest, ReportsWhatACommissioningEngineerMustHearOfOnceWithWhereItShows) {
@@ -328,6 +351,8 @@ TEST_F(ProjectCheckTest, JsonCarriesTheSameProblems) {
     EXPECT_EQ(json["clean"], false);
     EXPECT_EQ(json["errors"], c.errors());
     EXPECT_EQ(json["plans"].size(), 15u);
+    EXPECT_EQ(json["plans"][0]["alarmStrip"]["inside"], true);
+    EXPECT_EQ(json["plans"][0]["alarmStrip"]["pageWidth"], 800);
     ASSERT_EQ(json["problems"].size(), c.problems.size());
     const auto& exit = json["problems"][1];
     EXPECT_EQ(exit["severity"], "error");

@@ -45,6 +45,26 @@ TEST(TextTable, KeyTextsByNumberOrByPosition) {
     for (const Case& c : cases) EXPECT_EQ(t.keyText(c.key, c.number), c.text) << c.key << " " << c.number;
 }
 
+TEST(TextTable, ShortTextsAndFilledInTexts) {
+    const TextTable t = TextTable::parse(
+        "F3 = Alarm test\nF3.short = Test\n1105 = Verschließer\n1105.short = Verschl.\n"
+        "@Header.highAlarm = Alarm {alarm} ({machine}), {alarm}\n");
+    EXPECT_EQ(t.keyShortText(3, 10000), "Test");
+    EXPECT_EQ(t.keyShortText(5, 1105), "Verschl.");
+    EXPECT_EQ(t.keyShortText(4, 1104), "");
+    EXPECT_EQ(t.format("@Header.highAlarm", "x", {{"alarm", "4711"}, {"machine", "2"}}),
+              "Alarm 4711 (2), 4711");
+    EXPECT_EQ(t.format("@Header.test", "ALARM TEST"), "ALARM TEST");
+    // A value that holds a placeholder of its own is not filled in again.
+    EXPECT_EQ(t.format("@None", "{a}{b}", {{"a", "{b}"}, {"b", "B"}}), "{b}B");
+
+    std::vector<TextTable::Issue> issues;
+    (void)TextTable::parse("1105.short = a\nF3.short = b\nF12.short = c\nx.short = d\n", issues);
+    ASSERT_EQ(issues.size(), 2u);
+    EXPECT_EQ(issues[0].line, 3);
+    EXPECT_EQ(issues[1].line, 4);
+}
+
 TEST(TextTable, AMissingFileIsAnEmptyTable) {
     const TextTable t = TextTable::read("no/such/folder/en.txt");
     EXPECT_EQ(t.size(), 0u);

@@ -426,6 +426,92 @@ TEST_F(ServerTest, EditedVariablesReachThePageWhenItRestarts) {
     EXPECT_GE(events.size(), 3u);
 }
 
+TEST_F(ServerTest, TheAlarmStripLiesInsideThePageAtEveryResolution) {
+    ASSERT_EQ(post("/api/alarms", {{"machine", 1}, {"symbol", "Symbols\\AlarmH.bmp"}}).status, 200);
+    for (const int width : {800, 1024, 1280}) {
+        SCOPED_TRACE(width);
+        ASSERT_EQ(post("/api/variable", {{"name", "parameter<.aufloesung>"}, {"value", width}}).status, 200);
+        ASSERT_EQ(post("/api/restart", json::object()).status, 200);
+        closeStartUpBox();
+        const json page = state()["page"];
+        ASSERT_EQ(page["width"], width);
+        const json strip = page["alarmInfo"];
+        const json box = strip["rect"];
+        EXPECT_GE(box["left"].get<int>(), 0);
+        EXPECT_GT(box["width"].get<int>(), 0);
+        EXPECT_LE(box["left"].get<int>() + box["width"].get<int>(), page["width"].get<int>());
+        EXPECT_LE(box["top"].get<int>() + box["height"].get<int>(), page["footer"]["rect"]["top"].get<int>());
+        ASSERT_EQ(strip["cells"].size(), 1u);
+        const json cell = strip["cells"][0];
+        EXPECT_EQ(cell["line"], 0);
+        for (const char* part : {"rect", "symbol", "text"}) {
+            const json r = cell[part];
+            EXPECT_GE(r["top"].get<int>(), box["top"].get<int>()) << part;
+            EXPECT_LE(r["top"].get<int>() + r["height"].get<int>(),
+                      box["top"].get<int>() + box["height"].get<int>())
+                << part;
+        }
+    }
+}
+
+TEST_F(ServerTest, TheHeaderFollowsTheAlarmListUnlessItIsSwitchedToTheButtons) {
+    EXPECT_EQ(state()["headerFollows"], true);
+    EXPECT_EQ(state()["page"]["header"]["texts"]["events"], "No events");
+    const Answer added = post("/api/alarms", {{"machine", 1}, {"symbol", "Symbols\\AlarmH.bmp"}});
+    ASSERT_EQ(added.status, 200);
+    json s = state();
+    EXPECT_EQ(s["page"]["header"]["eventsPresent"], true);
+    EXPECT_EQ(s["page"]["header"]["texts"]["events"], "Events present");
+    EXPECT_EQ(key(s, 1)["enabled"], true);  // the page's answer to the header's event
+    ASSERT_EQ(post("/api/alarms/remove", {{"id", added.body["id"]}}).status, 200);
+    s = state();
+    EXPECT_EQ(s["page"]["header"]["eventsPresent"], false);
+    EXPECT_EQ(key(s, 1)["enabled"], false);
+
+    ASSERT_EQ(post("/api/header/follows", {{"on", false}}).status, 200);
+    ASSERT_EQ(post("/api/alarms", {{"machine", 2}, {"symbol", "Symbols\\AlarmH.bmp"}}).status, 200);
+    s = state();
+    EXPECT_EQ(s["headerFollows"], false);
+    EXPECT_EQ(s["page"]["header"]["eventsPresent"], false);
+    ASSERT_EQ(post("/api/header", {{"event", "events-present"}}).status, 200);
+    EXPECT_EQ(state()["page"]["header"]["eventsPresent"], true);
+    // Switched back on, it catches up with the list at once.
+    ASSERT_EQ(post("/api/alarms/clear", json::object()).status, 200);
+    EXPECT_EQ(state()["page"]["header"]["eventsPresent"], true);
+    ASSERT_EQ(post("/api/header/follows", {{"on", true}}).status, 200);
+    EXPECT_EQ(state()["page"]["header"]["eventsPresent"], false);
+    EXPECT_EQ(post("/api/header/follows", json::object()).status, 400);
+}
+
+TEST_F(ServerTest, VariablesGoBackToTheProjectsValuesOneByOneOrAll) {
+    ASSERT_EQ(post("/api/variable", {{"name", "parameter<.aufloesung>"}, {"value", 1024}}).status, 200);
+    ASSERT_EQ(post("/api/variable", {{"name", "Ch-1.param_client<.hinter_detail>"}, {"value", false}}).status,
+              200);
+    const auto value = [this](const char* name) {
+        const json s = state();
+        for (const json& v : s["variables"])
+            if (v["name"] == name) return v;
+        return json();
+    };
+    EXPECT_EQ(value("parameter<.aufloesung>")["projectValue"], 1280);
+
+    const Answer one = post("/api/variable/reset", {{"name", "parameter<.aufloesung>"}});
+    ASSERT_EQ(one.status, 200) << one.raw;
+    EXPECT_EQ(one.body["reset"], json::parse(R"([{"name": "parameter<.aufloesung>", "value": 1280}])"));
+    EXPECT_EQ(value("parameter<.aufloesung>")["value"], 1280);
+    EXPECT_EQ(value("Ch-1.param_client<.hinter_detail>")["value"], false);
+
+    ASSERT_EQ(post("/api/variable/reset", {{"all", true}}).status, 200);
+    EXPECT_EQ(value("Ch-1.param_client<.hinter_detail>")["value"], true);
+    // The page's own writes go back too: its name is the project's empty one until it starts again.
+    EXPECT_EQ(value("Ch-1.intern<.ocxname>")["value"], "");
+
+    EXPECT_EQ(post("/api/variable/reset", {{"name", "no<.such>"}}).status, 404);
+    EXPECT_EQ(post("/api/variable/reset", json::object()).status, 400);
+    EXPECT_EQ(post("/api/variable/reset", {{"name", "parameter<.aufloesung>"}, {"all", true}}).status, 400);
+    EXPECT_EQ(post("/api/variable/reset", {{"all", true}, {"nme", "x"}}).status, 400);
+}
+
 TEST_F(ServerTest, ArabicMirrorsThePageThroughItsVariable) {
     const Answer a = post("/api/language", {{"language", "ar"}});
     ASSERT_EQ(a.status, 200) << a.raw;
@@ -517,7 +603,9 @@ TEST_F(SteppedServerTest, TicksComeOnlyWhenTheClockIsSteppedAndEveryAnswerNamesI
     json s = state();
     EXPECT_EQ(s["clock"], "stepped");
     const std::uint64_t tick = s["tick"];
-    // The page's poll sees a new fault only at its next tick, which only a step brings.
+    // The page's poll sees a new fault only at its next tick, which only a step brings: with the
+    // header left to its buttons, whose events would run the poll at once.
+    ASSERT_EQ(post("/api/header/follows", {{"on", false}}).status, 200);
     const Answer added = post("/api/alarms", {{"group", "machine"}, {"machine", 1}, {"severity", "fault"}});
     ASSERT_EQ(added.status, 200) << added.raw;
     ASSERT_TRUE(added.body["sequence"].is_number()) << added.raw;

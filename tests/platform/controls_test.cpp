@@ -55,6 +55,25 @@ TEST_F(ControlsTest, FooterTakesTheKeyIndexAsByteOrIntegerByValueOrByReference) 
               Variant::boolean(false));
 }
 
+TEST(FooterKeyAlarm, RedIsAFaultAndYellowAWarningAndEveryOtherColourNeither) {
+    struct Row {
+        std::int32_t colour;
+        ctl::KeyAlarm alarm;
+        const char* name;
+    } rows[] = {
+        {0x0000FF, ctl::KeyAlarm::Fault, "fault"},
+        {0x00FFFF, ctl::KeyAlarm::Warning, "warning"},
+        {0xC0C0C0, ctl::KeyAlarm::None, "none"},
+        {0x0000FE, ctl::KeyAlarm::None, "none"},
+        {0xFF0000, ctl::KeyAlarm::None, "none"},
+        {static_cast<std::int32_t>(0x8000000F), ctl::KeyAlarm::None, "none"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(ctl::keyAlarmOf(r.colour), r.alarm) << std::hex << r.colour;
+        EXPECT_STREQ(ctl::keyAlarmName(ctl::keyAlarmOf(r.colour)), r.name);
+    }
+}
+
 TEST_F(ControlsTest, FooterRefusesIndicesOutsideItsKeysAndOfOtherTypes) {
     auto footer = create<ctl::Footer>("TarvoFußzeile.Fußzeile");
     struct Row {

@@ -39,11 +39,16 @@ TEST(DemoPictures, TheBackgroundIsAScreenSizedRle8Bitmap) {
     EXPECT_EQ(p->height(), 1024);
     EXPECT_EQ(p->himetricWidth(), 33867);
     EXPECT_EQ(p->himetricHeight(), 27093);
-    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{640, 500}, std::pair{1279, 1023}}) {
-        const Rgba c = at(*p, x, y);
-        EXPECT_EQ(c.a, 255) << x << "," << y;
-        EXPECT_LT(c.r + c.g + c.b, 3 * 96) << "a dark background at " << x << "," << y;
-        EXPECT_GE(c.b, c.r) << "blue-grey at " << x << "," << y;
+    // A high-performance HMI's background: a neutral mid grey everywhere, so that colour on the page
+    // always means an abnormal state.
+    for (int y = 0; y < p->height(); y += 7) {
+        for (int x = 0; x < p->width(); x += 7) {
+            const Rgba c = at(*p, x, y);
+            ASSERT_EQ(c.a, 255) << x << "," << y;
+            ASSERT_TRUE(c.r == c.g && c.g == c.b) << "grey at " << x << "," << y;
+            ASSERT_GE(c.r, 128) << "no dark background at " << x << "," << y;
+            ASSERT_LE(c.r, 208) << "no glare at " << x << "," << y;
+        }
     }
 }
 
@@ -64,10 +69,18 @@ TEST(DemoPictures, EveryKeyIconExistsAtEveryResolutionAndSize) {
             EXPECT_EQ(p->height(), r.size);
             // The key's own colour shows around the drawing.
             EXPECT_EQ(at(*p, 0, 0).a, 0);
-            int opaque = 0;
-            for (int y = 0; y < p->height(); ++y)
-                for (int x = 0; x < p->width(); ++x) opaque += at(*p, x, y).a == 255;
+            int opaque = 0, coloured = 0;
+            for (int y = 0; y < p->height(); ++y) {
+                for (int x = 0; x < p->width(); ++x) {
+                    const Rgba c = at(*p, x, y);
+                    if (c.a != 255) continue;
+                    ++opaque;
+                    coloured += c.r != c.g || c.g != c.b;
+                }
+            }
             EXPECT_GT(opaque, r.size * r.size / 5);
+            // A key's normal state: greys only; its colour and its sign tell a fault or a warning.
+            EXPECT_EQ(coloured, 0);
         }
     }
 }
