@@ -504,7 +504,7 @@ class Checker {
     }
 
     PagePlan plan(const Run& run) {
-        PagePlan p{run.machine, run.resolution, {}};
+        PagePlan p{run.machine, run.resolution, {}, {}};
         const std::string res = std::to_string(run.resolution);
         for (int k = 1; k <= 11; ++k) {
             KeyPlan key{k, false, {}, {}};

@@ -52,7 +52,9 @@ TEST(AlarmStripLayout, FitsInsideThePageAboveTheKeyBarAtEveryResolution) {
         for (const StripCell& c : l.cells) {
             EXPECT_TRUE(inside(c.box, l.box));
             EXPECT_TRUE(inside(c.text, c.box));
-            if (c.line >= 0) EXPECT_TRUE(inside(c.symbol, c.box));
+            if (c.line >= 0) {
+                EXPECT_TRUE(inside(c.symbol, c.box));
+            }
         }
         for (std::size_t i = 1; i < l.cells.size(); ++i)
             EXPECT_LE(l.cells[i - 1].box.left + l.cells[i - 1].box.width, l.cells[i].box.left);
