@@ -1,10 +1,6 @@
 # What a user runs, laid out as a Debian program is: the program in bin/, its private libraries and
 # the page library in lib/cabinet/, the demo line and the example scenarios in share/cabinet/, the
 # README as its documentation; and a .deb of exactly that, through CPack.
-if(WIN32)
-  # A station takes the page library with its own installer and registers it with regsvr32.
-  return()
-endif()
 
 # The build folder keeps its own copy of the shipped data where an installation keeps it, so the
 # program finds it the same way in both, and a build folder that is moved still has it.
@@ -25,9 +21,17 @@ add_custom_command(
   COMMENT "Copying the demo line and the example scenarios into the build folder"
   VERBATIM)
 add_custom_target(cabinet_data ALL DEPENDS ${data_stamp})
-
 if(TARGET cabinet)
   add_dependencies(cabinet cabinet_data)
+endif()
+
+if(WIN32)
+  # A station takes the page library with its own installer and registers it with regsvr32; the
+  # Windows host runs from its build folder.
+  return()
+endif()
+
+if(TARGET cabinet)
   file(RELATIVE_PATH program_to_libraries /${CMAKE_INSTALL_BINDIR} /${CABINET_INSTALL_LIBDIR})
   set_target_properties(cabinet PROPERTIES INSTALL_RPATH "$ORIGIN/${program_to_libraries}")
   install(TARGETS cabinet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

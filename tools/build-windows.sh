@@ -15,7 +15,8 @@ if [[ ! -f "$host/build.ninja" ]]; then
   [[ -f "$host/build.ninja" ]] ||
     cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DCABINET_BENCH=OFF >/dev/null
 fi
-cmake --build "$host" --target make_page_resources >/dev/null
+# The Linux host and trace_parity too: the Windows host's traces are held beside the Linux host's.
+cmake --build "$host" --target make_page_resources cabinet trace_parity >/dev/null
 
 cmake -S . -B "$folder" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCABINET_HOST_TOOLS="$PWD/$host" "$@" >/dev/null

@@ -7,11 +7,12 @@
 #include <memory>
 
 #include "host/commands.h"
+#include "host/install_layout.h"
 #include "host/scenario.h"
 #include "host/scenario_runner.h"
 #include "host/windows/scenario_station_windows.h"
-#include "platform/com/wide.h"
-#include "platform/os/module_file.h"
+#include "host/windows/windows_station.h"
+#include "platform/os/utf8_path.h"
 
 namespace cab::host {
 namespace {
@@ -22,33 +23,16 @@ int code = 0;
 // else the build's own.
 std::string pageLibrary() {
     if (const char* file = std::getenv("CABINET_OCX"); file && *file) return file;
-    const std::string program = os::moduleFileName(reinterpret_cast<const void*>(&pageLibrary)).value_or("");
-    const std::string folder = program.substr(0, program.find_last_of("\\/") + 1);
-    for (const char* place : {"Orm_Cabinet.ocx", "..\\packaging\\Orm_Cabinet.ocx"}) {
-        const std::string candidate = folder + place;
-        if (GetFileAttributesW(com::widen(candidate).c_str()) != INVALID_FILE_ATTRIBUTES) return candidate;
-    }
-    return folder + "Orm_Cabinet.ocx";
+    return os::utf8FromPath(shippedPageLibrary(programFolder()).make_preferred());
 }
 
 int runRegsvr(const std::string& file, bool unregister) {
-    HMODULE library = LoadLibraryExW(com::widen(file).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!library) {
-        std::cerr << "cabinet: " << file << ": the library does not load\n";
+    std::string error;
+    if (callRegistration(file, unregister, error).failed()) {
+        std::cerr << "cabinet: " << error << "\n";
         return 1;
     }
-    const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
-    using Entry = HRESULT(STDAPICALLTYPE*)();
-    auto call = reinterpret_cast<Entry>(GetProcAddress(library, entry));
-    const HRESULT hr = call ? call() : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
-    FreeLibrary(library);
-    if (FAILED(hr)) {
-        char text[16];
-        std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-        std::cerr << "cabinet: " << file << ": " << entry << " failed: " << text << "\n";
-        return 1;
-    }
-    std::cout << file << ": " << entry << " succeeded\n";
+    std::cout << file << ": " << (unregister ? "DllUnregisterServer" : "DllRegisterServer") << " succeeded\n";
     return 0;
 }
 
@@ -73,9 +57,10 @@ void addCommands(CLI::App& app) {
             code = 2;
             return;
         }
-        WindowsScenarioStation station(pageLibrary());
-        code = runScenarioOn(station, *scenario, *text ? TraceFormat::Text : TraceFormat::Json, std::cout,
-                             std::cerr);
+        const std::string library = pageLibrary();
+        const StationMaker station = [&library] { return std::make_unique<WindowsScenarioStation>(library); };
+        code = runScenario(*scenario, station, *text ? TraceFormat::Text : TraceFormat::Json, std::cout,
+                           std::cerr);
     });
 
     auto file = std::make_shared<std::string>();

@@ -165,6 +165,7 @@ PageContainer::PageContainer() {
 
 PageContainer::~PageContainer() {
     close();
+    releaseSurface();
     site_->Release();
     if (frame_) DestroyWindow(frame_);
 }
@@ -210,19 +211,27 @@ HResult PageContainer::paint() {
     IViewObject2* view = nullptr;
     if (FAILED(object_->QueryInterface(::IID_IViewObject2, reinterpret_cast<void**>(&view))))
         return hr::NoInterface;
-    HDC screen = GetDC(nullptr);
-    HDC surface = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 1280, 1024);
-    HGDIOBJ before = SelectObject(surface, bitmap);
+    if (!surface_) {
+        HDC screen = GetDC(nullptr);
+        surface_ = CreateCompatibleDC(screen);
+        bitmap_ = CreateCompatibleBitmap(screen, 1280, 1024);
+        surfaceBefore_ = SelectObject(surface_, bitmap_);
+        ReleaseDC(nullptr, screen);
+    }
     RECTL bounds{0, 0, 1280, 1024};
     const HRESULT hr =
-        view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, surface, &bounds, nullptr, nullptr, 0);
-    SelectObject(surface, before);
-    DeleteObject(bitmap);
-    DeleteDC(surface);
-    ReleaseDC(nullptr, screen);
+        view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, surface_, &bounds, nullptr, nullptr, 0);
     view->Release();
     return HResult{static_cast<std::int32_t>(hr)};
+}
+
+void PageContainer::releaseSurface() {
+    if (!surface_) return;
+    SelectObject(surface_, surfaceBefore_);
+    DeleteObject(bitmap_);
+    DeleteDC(surface_);
+    surface_ = nullptr;
+    bitmap_ = nullptr;
 }
 
 void PageContainer::close() {

@@ -52,6 +52,13 @@ class PageContainer {
     ContainerSite* site_ = nullptr;
     IOleObject* object_ = nullptr;
     bool activated_ = false;
+    // The surface the page paints into: one for the container's life, so that the page sees the
+    // same device context at every paint, as it sees its window's own.
+    HDC surface_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ surfaceBefore_ = nullptr;
+
+    void releaseSurface();
 };
 
 }  // namespace cab::host

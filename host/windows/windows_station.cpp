@@ -1,5 +1,7 @@
 #include "host/windows/windows_station.h"
 
+#include <cstdio>
+
 #include "platform/com/registry_keys.h"
 #include "platform/com/wide.h"
 #include "platform/controls/register_controls.h"
@@ -17,6 +19,24 @@ std::string windowText(HWND window) {
     GetWindowTextW(window, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(length));
     return com::narrow(text);
+}
+
+// A message box's text: its static control that holds text (the other one holds the icon). Systems
+// number that control differently, so it is found by what it is.
+std::string boxText(HWND box) {
+    std::string text;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM found) -> BOOL {
+            wchar_t cls[16] = {};
+            GetClassNameW(child, cls, 16);
+            if (lstrcmpiW(cls, L"Static") != 0 || (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+                return TRUE;
+            *reinterpret_cast<std::string*>(found) = windowText(child);
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&text));
+    return text;
 }
 
 }  // namespace
@@ -51,34 +71,46 @@ WindowsStation::~WindowsStation() {
     fw::UiLoop::install(nullptr);
 }
 
-// A message box comes up as a dialog: it is read, told, and closed with its OK.
+// A message box comes up as a dialog and is closed with its OK; it is read and told as it goes, when
+// its text is surely set (some systems set it only after the box is active).
 LRESULT CALLBACK WindowsStation::closeBoxes(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE && current) {
-        HWND box = reinterpret_cast<HWND>(wParam);
+    HWND window = reinterpret_cast<HWND>(wParam);
+    if (code == HCBT_ACTIVATE && current && !current->closing_) {
         wchar_t cls[16] = {};
-        GetClassNameW(box, cls, 16);
+        GetClassNameW(window, cls, 16);
         if (std::wstring(cls) == L"#32770") {
-            const std::string text = windowText(GetDlgItem(box, 0xFFFF));
-            if (current->onMessageBox) current->onMessageBox(text, windowText(box));
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            current->closing_ = window;
+            PostMessageW(window, WM_COMMAND, IDOK, 0);
         }
+    } else if (code == HCBT_DESTROYWND && current && window == current->closing_) {
+        current->closing_ = nullptr;
+        if (current->onMessageBox) current->onMessageBox(boxText(window), windowText(window));
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-HResult WindowsStation::registerLibrary(const std::string& file, std::string& error) {
+HResult callRegistration(const std::string& file, bool unregister, std::string& error) {
     HMODULE library = LoadLibraryExW(com::widen(file).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!library) {
         error = "the library " + file + " cannot be loaded";
         return HResult{static_cast<std::int32_t>(HRESULT_FROM_WIN32(GetLastError()))};
     }
+    const char* name = unregister ? "DllUnregisterServer" : "DllRegisterServer";
     using Entry = HRESULT(STDAPICALLTYPE*)();
-    auto entry = reinterpret_cast<Entry>(GetProcAddress(library, "DllRegisterServer"));
+    auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(library, name)));
     HResult hr = hr::ProcNotFound;
     if (entry) hr = HResult{static_cast<std::int32_t>(entry())};
-    if (hr.failed()) error = "the registration of " + file + " failed";
+    if (hr.failed()) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr.code));
+        error = file + ": " + name + " failed: " + code;
+    }
     FreeLibrary(library);
     return hr;
+}
+
+HResult WindowsStation::registerLibrary(const std::string& file, std::string& error) {
+    return callRegistration(file, false, error);
 }
 
 Dispatch* WindowsStation::madeLast(const Guid& clsid) const {

@@ -13,6 +13,10 @@
 
 namespace cab::host {
 
+// Loads the library `file` and calls its DllRegisterServer (its DllUnregisterServer with
+// `unregister`), as regsvr32 does; the result and, on failure, `error`.
+[[nodiscard]] HResult callRegistration(const std::string& file, bool unregister, std::string& error);
+
 // A station on Windows, as our HMI runtime stands one up: the runtime's objects, the error log and
 // the page's children (our stand-ins) served to the system from this process, so that a page
 // library loaded by the system creates them by class identity and ProgID through it; a stepped
@@ -44,6 +48,7 @@ class WindowsStation {
     servers::InProcessClasses served_;
     std::map<Guid, Dispatch*> made_;
     HHOOK hook_ = nullptr;
+    HWND closing_ = nullptr;  // the message box being closed
 };
 
 }  // namespace cab::host
