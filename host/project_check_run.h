@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/project.h"
+#include "host/scenario_station.h"
 
 namespace cab::host {
 
@@ -46,5 +47,19 @@ inline constexpr std::size_t MaxEventsPerRun = 2000;
 // timer tick and shutdown, headless, collecting every report and message box. Nothing is written to
 // the error log's file. A child that crashes or runs for over a minute is a failure of the run.
 [[nodiscard]] PageRunResult runPageForCheck(const Project& project, int machine, int resolution);
+
+// The run itself, in this process, on the station `makeStation` makes.
+[[nodiscard]] PageRunResult runPageHere(const StationMaker& makeStation, const Project& project, int machine,
+                                        int resolution);
+// A run's result as the child process answers it, and read back; an answer that does not read is a
+// failed run.
+[[nodiscard]] std::string pageRunJson(const PageRunResult& result);
+[[nodiscard]] std::string pageRunFailedJson(const std::string& why);
+[[nodiscard]] PageRunResult pageRunFromJson(const std::string& answer);
+
+// The longest a run may take before it counts as failed; a child's answer larger than the bound is
+// cut off (MaxEventsPerRun keeps real ones far below it).
+inline constexpr unsigned PageRunSeconds = 60;
+inline constexpr std::size_t MaxPageRunAnswerBytes = std::size_t{16} << 20;
 
 }  // namespace cab::host

@@ -25,11 +25,11 @@ class LinuxPage final : public ScenarioPage {
     Ref<fw::UserControl> page_;
 };
 
+}  // namespace
+
 StationMaker linuxStation() {
     return [] { return std::make_unique<LinuxScenarioStation>(); };
 }
-
-}  // namespace
 
 HResult LinuxScenarioStation::createPage(std::unique_ptr<ScenarioPage>& page) {
     Ref<fw::UserControl> made;

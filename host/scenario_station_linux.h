@@ -23,4 +23,6 @@ class LinuxScenarioStation final : public ScenarioStation {
     Station station_;
 };
 
+[[nodiscard]] StationMaker linuxStation();
+
 }  // namespace cab::host
