@@ -10,7 +10,7 @@
 #include "host/text_table.h"
 #include "platform/automation/conversion.h"
 #include "platform/os/code_page.h"
-#include "platform/os/picture_loader.h"
+#include "platform/os/picture_file.h"
 #include "platform/os/profile_cache.h"
 #include "platform/os/profile_parser.h"
 #include "platform/os/regular_file.h"
@@ -371,8 +371,9 @@ class Checker {
         if (runtime_.mapPath(name, path).failed()) {
             state = "leaves the project folder";
         } else {
-            Ref<os::Picture> picture;
-            const HResult hr = os::loadPicture(path, picture);
+            // The system's loader, as the page loads it: on Windows the system's own.
+            Ref<Dispatch> picture;
+            const HResult hr = os::loadPictureFile(path, picture);
             state = hr.ok() ? "ok" : hr == hr::FileNotFound ? "missing" : "cannot be loaded";
         }
         return pictures_[name] = state;

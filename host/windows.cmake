@@ -26,6 +26,11 @@ add_executable(cabinet
   host/install_layout.cpp
   host/json_fields.cpp
   host/project.cpp
+  host/project_check.cpp
+  host/project_check_command.cpp
+  host/project_check_run.cpp
+  host/text_table.cpp
+  host/windows/project_check_process_windows.cpp
   host/scenario.cpp
   host/scenario_runner.cpp
   host/settings.cpp

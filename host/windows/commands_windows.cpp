@@ -8,6 +8,9 @@
 
 #include "host/commands.h"
 #include "host/install_layout.h"
+#include "host/project.h"
+#include "host/project_check_command.h"
+#include "host/project_check_run.h"
 #include "host/scenario.h"
 #include "host/scenario_runner.h"
 #include "host/windows/scenario_station_windows.h"
@@ -36,6 +39,33 @@ int runRegsvr(const std::string& file, bool unregister) {
     return 0;
 }
 
+// check-run FOLDER MACHINE RESOLUTION: one run of a check, in the process the checker started for
+// it; the result goes to standard output as the checker reads it.
+void addCheckRunCommand(CLI::App& app) {
+    struct Options {
+        std::string folder;
+        int machine = 0;
+        int resolution = 0;
+    };
+    auto options = std::make_shared<Options>();
+    CLI::App* run = app.add_subcommand("check-run", "one run of a check (the checker starts it)");
+    run->group("");
+    run->add_option("FOLDER", options->folder)->required();
+    run->add_option("MACHINE", options->machine)->required();
+    run->add_option("RESOLUTION", options->resolution)->required();
+    run->callback([options] {
+        ProjectError error;
+        const auto project = loadProject(os::pathFromUtf8(options->folder), error);
+        const std::string library = pageLibrary();
+        const StationMaker station = [&library] { return std::make_unique<WindowsScenarioStation>(library); };
+        std::cout << (project
+                          ? pageRunJson(runPageHere(station, *project, options->machine, options->resolution))
+                          : pageRunFailedJson(error.message))
+                  << std::flush;
+        code = 0;
+    });
+}
+
 }  // namespace
 
 int exitCode() {
@@ -62,6 +92,9 @@ void addCommands(CLI::App& app) {
         code = runScenario(*scenario, station, *text ? TraceFormat::Text : TraceFormat::Json, std::cout,
                            std::cerr);
     });
+
+    addCheckCommand(app, code);
+    addCheckRunCommand(app);
 
     auto file = std::make_shared<std::string>();
     auto unregister = std::make_shared<bool>(false);
