@@ -99,13 +99,13 @@ int main(int argc, char** argv) {
     const std::size_t common = std::min(na.size(), nb.size());
     for (std::size_t i = 0; i < common; ++i) {
         if (na[i] == nb[i]) continue;
-        std::cout << "line " << i + 1 << " differs:\n  " << argv[1] << ": " << a[i] << "\n  " << argv[2] << ": "
-                  << b[i] << "\n";
+        std::cout << "line " << i + 1 << " differs:\n  " << argv[1] << ": " << a[i] << "\n  " << argv[2]
+                  << ": " << b[i] << "\n";
         return 1;
     }
     if (na.size() != nb.size()) {
-        std::cout << "the traces have " << na.size() << " and " << nb.size() << " lines; the first "
-                  << common << " agree\n";
+        std::cout << "the traces have " << na.size() << " and " << nb.size() << " lines; the first " << common
+                  << " agree\n";
         return 1;
     }
     std::cout << "the traces agree: " << na.size() << " lines\n";
