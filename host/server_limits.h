@@ -37,6 +37,8 @@ struct ServerCounters {
     std::uint64_t refused = 0;  // new ones refused: every connection within the limit was busy
     std::uint64_t overdue = 0;  // closed because their request took longer than the request time
     std::size_t open = 0;
+    // Given up or ended, and still being closed: the library counts them against its own limit.
+    std::size_t closing = 0;
     unsigned eventStreams = 0;
 };
 

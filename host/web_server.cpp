@@ -750,6 +750,9 @@ ServerCounters WebServer::counters() const {
     ServerCounters c = impl_->counted;
     c.open = impl_->table.size();
     c.eventStreams = impl_->streams.load();
+    if (const MHD_DaemonInfo* held =
+            impl_->daemon ? MHD_get_daemon_info(impl_->daemon, MHD_DAEMON_INFO_CURRENT_CONNECTIONS) : nullptr)
+        c.closing = held->num_connections > c.open ? held->num_connections - c.open : 0;
     return c;
 }
 

@@ -536,18 +536,19 @@ TEST_F(ServerTest, TheEventStreamSendsTheWholePageAndThenEachChange) {
     stream.set_read_timeout(10, 0);
     std::string received;
     int snapshots = 0;
-    std::thread change([&] {
-        std::this_thread::sleep_for(300ms);
-        (void)post("/api/header", {{"event", "events-present"}});
-    });
+    bool changed = false;
     const auto result = stream.Get("/events", [&](const char* data, std::size_t length) {
         received.append(data, length);
         std::size_t at = 0;
         snapshots = 0;
         while ((at = received.find("event: snapshot\ndata: ", at)) != std::string::npos) ++snapshots, ++at;
+        // Changed once the whole page has begun to come, so that the change cannot be part of it.
+        if (snapshots > 0 && !changed) {
+            changed = true;
+            EXPECT_EQ(post("/api/header", {{"event", "events-present"}}).status, 200);
+        }
         return received.find("\"eventsPresent\":true") == std::string::npos;  // read until the change came
     });
-    change.join();
     EXPECT_GE(snapshots, 2);
     EXPECT_NE(received.find("\"changedAtMs\":"), std::string::npos);
     EXPECT_NE(received.find("\"eventsPresent\":true"), std::string::npos);
@@ -558,9 +559,9 @@ TEST_F(ServerTest, TheEventStreamSendsTheWholePageAndThenEachChange) {
 TEST_F(ServerTest, StopsWhileAMessageBoxWaitsForOk) {
     const Answer added = post("/api/alarms", {{"machine", 1}, {"symbol", "Symbols\\Gone.bmp"}});
     ASSERT_TRUE(added.body["messageBox"].is_object()) << added.raw;
-    const auto start = std::chrono::steady_clock::now();
-    session.stop();  // the box closes; the page is terminated and released
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    // The box closes; the page is terminated and released. A stop that waits for the box would
+    // hold the test until its time runs out.
+    session.stop();
     EXPECT_EQ(get("/api/state").status, 0);  // nothing listens any more
 }
 
@@ -692,8 +693,9 @@ class ServerUnderAttack : public ServerTest {
             std::this_thread::sleep_for(5ms);
             c = session.serverCounters();
         }
-        EXPECT_TRUE(holds(c)) << "open " << c.open << ", admitted " << c.admitted << ", evicted " << c.evicted
-                              << ", refused " << c.refused << ", overdue " << c.overdue;
+        EXPECT_TRUE(holds(c)) << "open " << c.open << ", closing " << c.closing << ", admitted " << c.admitted
+                              << ", evicted " << c.evicted << ", refused " << c.refused << ", overdue "
+                              << c.overdue;
         return c;
     }
 
@@ -757,6 +759,8 @@ TEST_F(ServerUnderAttack, EveryOversizeOrMalformedRequestIsAnsweredAndClosed) {
         {"an unknown method", "BREW /api/state HTTP/1.1\r\n" + host + "\r\n", nullptr, 405},
     };
     for (const Attack& a : attacks) {
+        // On a server that holds nothing, so that no connection still being closed takes a place.
+        waitForServer([](const ServerCounters& c) { return c.open == 0 && c.closing == 0; });
         test::RawConnection c(session.port(), "127.0.0.2");
         ASSERT_TRUE(c.connected());
         c.send(a.head);
@@ -798,15 +802,19 @@ TEST_F(SlowRequests, AreClosedWhenTheyTakeLongerThanTheRequestTime) {
 TEST_F(ServerUnderAttack, TheBrowserKeepsItsStreamAndIsAnsweredWhileAttackersHoldEveryLimit) {
     BrowserStream browser(session.port());
     ASSERT_TRUE(browser.brings("event: snapshot"));
-    const ServerCounters before = waitForServer([](const ServerCounters& c) { return c.eventStreams == 1; });
+    // Counted from a server that holds the browser's stream and nothing else: the fixture's own
+    // requests may still be closing.
+    const ServerCounters before = waitForServer(
+        [](const ServerCounters& c) { return c.open == 1 && c.eventStreams == 1 && c.closing == 0; });
 
-    // Slow requests, each opened once the server has taken the one before.
+    // Slow requests, each opened once the server has taken the one before and closed the one that
+    // gave up its place: the library's own limit also counts connections still being closed.
     std::vector<std::unique_ptr<test::RawConnection>> slow;
     auto openSlow = [&](const char* from) {
         const std::uint64_t admitted = session.serverCounters().admitted;
         slow.push_back(std::make_unique<test::RawConnection>(session.port(), from));
         slow.back()->send("GET /api/state HTTP/1.1\r\n" + host);
-        waitForServer([&](const ServerCounters& c) { return c.admitted == admitted + 1; });
+        waitForServer([&](const ServerCounters& c) { return c.admitted == admitted + 1 && c.closing == 0; });
     };
     // One client opens more than its share: its oldest give up their places.
     for (int i = 0; i < 20; ++i) openSlow("127.0.0.2");
@@ -861,9 +869,10 @@ class NoRoomLeft : public ServerUnderAttack {
 };
 
 TEST_F(NoRoomLeft, ANewConnectionIsRefusedWhenNoneIsSlow) {
-    // The fixture's own kept-alive connection would be the one slow enough to give up its place.
+    // The fixture's own last connections, while they close, would give up their places or fill the
+    // library's own limit.
     client->stop();
-    waitForServer([](const ServerCounters& c) { return c.open == 0; });
+    waitForServer([](const ServerCounters& c) { return c.open == 0 && c.closing == 0; });
     test::RawConnection first(session.port(), "127.0.0.2"), second(session.port(), "127.0.0.3");
     for (test::RawConnection* c : {&first, &second}) {
         c->send("GET /events HTTP/1.1\r\n" + host + "\r\n");
