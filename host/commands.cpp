@@ -6,8 +6,8 @@
 #include "host/project.h"
 #include "host/project_check_command.h"
 #include "host/regsvr_command.h"
-#include "host/scenario.h"
-#include "host/scenario_runner.h"
+#include "host/run_command.h"
+#include "host/scenario_station_linux.h"
 #include "host/serve_command.h"
 #include "host/typeinfo_command.h"
 
@@ -45,22 +45,9 @@ void addCommands(CLI::App& app) {
 
     addServeCommand(app, code);
 
-    auto scenarioFile = std::make_shared<std::string>();
-    auto text = std::make_shared<bool>(false);
-    CLI::App* run = app.add_subcommand(
-        "run", "Run a scenario headless and print every call the page made, one JSON object per line");
-    run->add_option("SCENARIO", *scenarioFile, "the scenario file (JSON)")->required();
-    run->add_flag("--text", *text, "print lines of text instead of JSON");
-    run->callback([scenarioFile, text] {
-        ScenarioError error;
-        const auto scenario = readScenario(*scenarioFile, error);
-        if (!scenario) {
-            std::cerr << "cabinet: " << error.message << "\n";
-            code = 2;
-            return;
-        }
-        code = runScenario(*scenario, *text ? TraceFormat::Text : TraceFormat::Json, std::cout, std::cerr);
-    });
+    addRunCommand(app, code,
+                  "Run a scenario headless and print every call the page made, one JSON object per line",
+                  linuxStation());
 
     addCheckCommand(app, code);
     addRegsvrCommand(app, code);

@@ -29,6 +29,7 @@ add_executable(cabinet
   host/project_check.cpp
   host/project_check_command.cpp
   host/project_check_run.cpp
+  host/run_command.cpp
   host/text_table.cpp
   host/windows/project_check_process_windows.cpp
   host/scenario.cpp

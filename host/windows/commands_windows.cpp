@@ -11,8 +11,7 @@
 #include "host/project.h"
 #include "host/project_check_command.h"
 #include "host/project_check_run.h"
-#include "host/scenario.h"
-#include "host/scenario_runner.h"
+#include "host/run_command.h"
 #include "host/windows/scenario_station_windows.h"
 #include "host/windows/windows_station.h"
 #include "platform/os/utf8_path.h"
@@ -73,25 +72,9 @@ int exitCode() {
 }
 
 void addCommands(CLI::App& app) {
-    auto scenarioFile = std::make_shared<std::string>();
-    auto text = std::make_shared<bool>(false);
-    CLI::App* run = app.add_subcommand(
-        "run", "Run a scenario against Orm_Cabinet.ocx in a container and print every call the page made");
-    run->add_option("SCENARIO", *scenarioFile, "the scenario file (JSON)")->required();
-    run->add_flag("--text", *text, "print lines of text instead of JSON");
-    run->callback([scenarioFile, text] {
-        ScenarioError error;
-        const auto scenario = readScenario(*scenarioFile, error);
-        if (!scenario) {
-            std::cerr << "cabinet: " << error.message << "\n";
-            code = 2;
-            return;
-        }
-        const std::string library = pageLibrary();
-        const StationMaker station = [&library] { return std::make_unique<WindowsScenarioStation>(library); };
-        code = runScenario(*scenario, station, *text ? TraceFormat::Text : TraceFormat::Json, std::cout,
-                           std::cerr);
-    });
+    addRunCommand(app, code,
+                  "Run a scenario against Orm_Cabinet.ocx in a container and print every call the page made",
+                  [library = pageLibrary()] { return std::make_unique<WindowsScenarioStation>(library); });
 
     addCheckCommand(app, code);
     addCheckRunCommand(app);
