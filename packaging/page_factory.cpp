@@ -21,7 +21,8 @@ std::int16_t& integerArg(Variant& arg, std::int16_t& local) {
     return local;
 }
 
-HResult wire(Cabinet& page) {
+// A child whose events cannot be connected raises none on this page; the page goes on without them.
+void wire(Cabinet& page) {
     Cabinet* p = &page;
     page.onLifecycle(Lifecycle::Initialize, [p] { p->UserControl_Initialize(); });
     page.onLifecycle(Lifecycle::Resize, [p] { p->UserControl_Resize(); });
@@ -29,14 +30,13 @@ HResult wire(Cabinet& page) {
     page.onLifecycle(Lifecycle::Show, [p] { p->UserControl_Show(); });
     page.onLifecycle(Lifecycle::Terminate, [p] { p->UserControl_Terminate(); });
 
-    HResult hr = page.connect(page::Fusszeile, {{page::fusszeile::TasteClick, [p](const Arguments& a) {
-                                                     if (a.indexCount() < 1) return;
-                                                     std::int16_t local = 0;
-                                                     p->Fußzeile_TasteClick(integerArg(a.index(0), local));
-                                                 }}});
-    if (hr.failed()) return hr;
+    (void)page.connect(page::Fusszeile, {{page::fusszeile::TasteClick, [p](const Arguments& a) {
+                                              if (a.indexCount() < 1) return;
+                                              std::int16_t local = 0;
+                                              p->Fußzeile_TasteClick(integerArg(a.index(0), local));
+                                          }}});
 
-    hr = page.connect(
+    (void)page.connect(
         page::Header,
         {
             {page::header::EreignisVorhanden, [p](const Arguments&) { p->Header_EreignisVorhanden(); }},
@@ -49,9 +49,8 @@ HResult wire(Cabinet& page) {
                  p->Header_Highalarm(integerArg(a.index(0), alarm), integerArg(a.index(1), machine));
              }},
         });
-    if (hr.failed()) return hr;
 
-    hr = page.connect(
+    (void)page.connect(
         page::VWAlarmInfo,
         {
             {page::alarminfo::GetParentInfo,
@@ -75,10 +74,8 @@ HResult wire(Cabinet& page) {
              }},
             {page::alarminfo::EndOfTestMode, [p](const Arguments&) { p->VWAlarmInfo_EndOfTestMode(); }},
         });
-    if (hr.failed()) return hr;
 
-    return page.connect(page::Timer,
-                        {{page::timer::TimerEvent, [p](const Arguments&) { p->Timer_Timer(); }}});
+    (void)page.connect(page::Timer, {{page::timer::TimerEvent, [p](const Arguments&) { p->Timer_Timer(); }}});
 }
 
 }  // namespace
@@ -87,11 +84,10 @@ HResult createPage(Ref<Cabinet>& out) {
     Ref<Cabinet> page = makeRef<Cabinet>();
     page->setDesignSize(DesignWidth, DesignHeight);
     for (const ChildDesign& c : designLayout()) {
-        const HResult hr = page->addChild(c.name, c.progId, c.rect, c.settings, c.stream);
-        if (hr.failed()) return hr;
+        if (const HResult hr = page->addChild(c.name, c.progId, c.rect, c.settings, c.stream); hr.failed())
+            page->addMissingChild(c.name, c.progId, c.rect, hr);
     }
-    const HResult hr = wire(*page);
-    if (hr.failed()) return hr;
+    wire(*page);
     page->initialize();
     out = std::move(page);
     return hr::Ok;

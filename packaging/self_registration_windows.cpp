@@ -23,6 +23,28 @@ std::string folderOf(const std::string& file) {
     return slash == std::string::npos ? std::string() : file.substr(0, slash);
 }
 
+bool typeLibraryKeysPresent(const std::string& library) {
+    for (const RegistrationKey& k : pageRegistration(library, folderOf(library))) {
+        if (!typeLibraryWrites(k.key)) continue;
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, com::widen(k.key).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(key);
+    }
+    return true;
+}
+
+void removeIfEmpty(const std::string& path) {
+    const std::wstring wide = com::widen(path);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, wide.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    DWORD keys = 0, values = 0;
+    const LSTATUS status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &values,
+                                            nullptr, nullptr, nullptr, nullptr);
+    RegCloseKey(key);
+    if (status == ERROR_SUCCESS && keys == 0 && values == 0) RegDeleteKeyW(HKEY_CLASSES_ROOT, wide.c_str());
+}
+
 }  // namespace
 
 HResult registerLibrary() {
@@ -44,6 +66,9 @@ HResult registerLibrary() {
         hr = RegisterTypeLib(types, path.data(), nullptr);
         types->Release();
     }
+    // A system may pass over a key it could not write and still answer success: what it was to
+    // write is looked for, and a registration without it fails as a refused one does.
+    if (SUCCEEDED(hr) && !typeLibraryKeysPresent(library)) hr = TYPE_E_REGISTRYACCESS;
     if (FAILED(hr)) {
         (void)unregisterLibrary();
         return HResult{static_cast<std::int32_t>(hr)};
@@ -62,7 +87,11 @@ HResult registerLibrary() {
 
 HResult unregisterLibrary() {
     (void)UnRegisterTypeLib(com::toSystem(LIBID_Cabinet), 2, 0, 0x409, SYS_WIN32);
-    return com::removeRegistryTrees(HKEY_CLASSES_ROOT, pageRegistrationTrees());
+    const HResult removed = com::removeRegistryTrees(HKEY_CLASSES_ROOT, pageRegistrationTrees());
+    // The type library's own key goes with its last version, as the system's unregistration takes it
+    // when it finds its registration whole.
+    removeIfEmpty("TypeLib\\" + LIBID_Cabinet.toString());
+    return removed;
 }
 
 }  // namespace cab::packaging

@@ -20,10 +20,6 @@ namespace {
 
 constexpr const wchar_t* PageWindowClass = L"CabinetPage";
 
-HRESULT codeOf(HResult hr) {
-    return static_cast<HRESULT>(hr.code);
-}
-
 // The bytes of a stored stream as the stream a control loads.
 IStream* streamOf(std::span<const std::uint8_t> bytes) {
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
@@ -43,29 +39,39 @@ RECT pixelRect(const fw::Rect& r) {
     return RECT{left, top, left + pixelsX(r.width), top + pixelsY(r.height)};
 }
 
-// The events a child raises: its default source, or the first source it has.
-IConnectionPoint* eventsOf(IUnknown* object) {
+// The events a child raises: its default source, or, when it names none, the first source it has.
+// A child that names its source but does not find it raises no events here: another of its points
+// may well be no dispatch interface at all. The result is the point, or why there is none.
+HRESULT eventsOf(IUnknown* object, IConnectionPoint*& point) {
+    point = nullptr;
     IConnectionPointContainer* container = nullptr;
-    if (FAILED(object->QueryInterface(::IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))))
-        return nullptr;
-    IConnectionPoint* point = nullptr;
+    if (const HRESULT hr =
+            object->QueryInterface(::IID_IConnectionPointContainer, reinterpret_cast<void**>(&container));
+        FAILED(hr))
+        return hr;
+    HRESULT found = CONNECT_E_NOCONNECTION;
+    bool named = false;
     IProvideClassInfo2* info = nullptr;
     if (SUCCEEDED(object->QueryInterface(::IID_IProvideClassInfo2, reinterpret_cast<void**>(&info)))) {
         GUID source{};
-        if (SUCCEEDED(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source)))
-            (void)container->FindConnectionPoint(source, &point);
+        named = SUCCEEDED(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source));
+        if (named) found = container->FindConnectionPoint(source, &point);
         info->Release();
     }
-    if (!point) {
+    if (!named) {
         IEnumConnectionPoints* points = nullptr;
         if (SUCCEEDED(container->EnumConnectionPoints(&points))) {
             ULONG got = 0;
-            if (points->Next(1, &point, &got) != S_OK) point = nullptr;
+            found = points->Next(1, &point, &got) == S_OK ? S_OK : CONNECT_E_NOCONNECTION;
             points->Release();
         }
     }
     container->Release();
-    return point;
+    if (FAILED(found))
+        point = nullptr;  // what a failed call left there is not counted for us
+    else if (!point)
+        found = CONNECT_E_NOCONNECTION;
+    return found;
 }
 
 }  // namespace
@@ -187,8 +193,9 @@ HResult PageHost::createChild(const std::string& name, const Guid& clsid, const 
 HResult PageHost::advise(Dispatch* child, Ref<Dispatch> sink, std::uint32_t& cookie) {
     for (auto& c : children_) {
         if (c->extender != child) continue;
-        IConnectionPoint* point = eventsOf(c->object);
-        if (!point) return hr::NoInterface;
+        IConnectionPoint* point = nullptr;
+        if (const HRESULT found = eventsOf(c->object, point); FAILED(found))
+            return HResult{static_cast<std::int32_t>(found)};
         IID source{};
         (void)point->GetConnectionInterface(&source);
         IDispatch* served = new com::DispatchServer(std::move(sink), {source});

@@ -10,6 +10,27 @@
 #include "platform/os/class_registry.h"
 
 namespace cab::fw {
+namespace {
+
+// In the place of a child that could not be made: it answers to every name, so that a call by name
+// fails as one by member id does, with what the creation gave.
+class MissingChild final : public Dispatch {
+  public:
+    MissingChild(std::string name, HResult failure) : name_(std::move(name)), failure_(failure) {}
+
+    HResult invoke(DispId, InvokeKind, std::span<Variant>, Variant*, ExcepInfo*) override { return failure_; }
+    HResult idOfName(std::string_view, DispId& id) override {
+        id = 0;
+        return hr::Ok;
+    }
+    [[nodiscard]] std::string typeName() const override { return name_; }
+
+  private:
+    std::string name_;
+    HResult failure_;
+};
+
+}  // namespace
 
 UserControl::UserControl() : host_(makeHost(*this)) {}
 
@@ -151,6 +172,11 @@ HResult UserControl::addChild(std::string name, std::string progId, const Rect& 
     if (hr.failed()) return hr;
     children_.push_back(Child{std::move(name), std::move(progId), rect, std::move(object), 0});
     return hr::Ok;
+}
+
+void UserControl::addMissingChild(std::string name, std::string progId, const Rect& rect, HResult failure) {
+    Ref<Dispatch> object = makeRef<MissingChild>(name, failure);
+    children_.push_back(Child{std::move(name), std::move(progId), rect, std::move(object), 0});
 }
 
 HResult UserControl::connect(std::string_view childName,

@@ -115,6 +115,9 @@ class UserControl : public Dispatch, public HostedControl {
     [[nodiscard]] HResult addChild(std::string name, std::string progId, const Rect& rect,
                                    std::span<const StoredSetting> settings,
                                    std::span<const std::uint8_t> stream = {});
+    // Holds the place of a child that could not be made (`failure`, what its creation gave): the page
+    // comes up without it, and every call the page makes on it fails as its creation did.
+    void addMissingChild(std::string name, std::string progId, const Rect& rect, HResult failure);
     // Connects handlers to a child's events.
     [[nodiscard]] HResult connect(std::string_view childName,
                                   std::vector<std::pair<DispId, EventSink::Handler>> handlers);

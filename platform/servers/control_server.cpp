@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/activex/siting.h"
+#include "platform/automation/probe.h"
 #include "platform/com/bstr.h"
 #include "platform/com/connection_point.h"
 #include "platform/com/dispatch_server.h"
@@ -351,6 +353,7 @@ class ControlServer final : public IOleObject,
     HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
+        if (const auto injected = injectedFailure("FindConnectionPoint")) return *injected;
         if (iid != events_) return CONNECT_E_NOCONNECTION;
         point_->AddRef();
         *out = point_;
@@ -374,6 +377,15 @@ class ControlServer final : public IOleObject,
         point_->Release();
         if (clientSite_) clientSite_->Release();
         late_->Release();
+    }
+
+    // A failure armed for this control's `member` ("Header.Advise"), by its name on the page.
+    [[nodiscard]] std::optional<HRESULT> injectedFailure(std::string_view member) const {
+        Probe& probe = Probe::instance();
+        if (!probe.armed()) return std::nullopt;
+        const auto number = probe.injectedFailure(name_, member);
+        if (!number) return std::nullopt;
+        return static_cast<HRESULT>(injectedResult(*number).code);
     }
 
     // Our control learns its name and place once, from the page's design or else from its site.
@@ -549,6 +561,7 @@ HRESULT STDMETHODCALLTYPE EventPoint::Advise(IUnknown* sink, DWORD* cookie) {
     if (!sink || !cookie) return E_POINTER;
     *cookie = 0;
     if (!owner_) return E_UNEXPECTED;
+    if (const auto injected = owner_->injectedFailure("Advise")) return *injected;
     fw::EventSource* source = owner_->source();
     if (!source) return CONNECT_E_CANNOTCONNECT;
     IDispatch* dispatch = nullptr;

@@ -1,5 +1,8 @@
 #include "tests/control/page_fixture.h"
 
+#include "platform/controls/header_ids.h"
+#include "platform/os/class_registry.h"
+
 namespace cab::test {
 namespace {
 
@@ -92,6 +95,24 @@ TEST_F(LifecycleTest, TwoPagesShareTheRuntimeObjectsAndALaterReportAfterShutdown
     EXPECT_EQ(errlog::ErrorLogBook::instance().objectsCreated(), 2);
     EXPECT_TRUE(station.reports().back().first);
     (void)second->terminate();
+}
+
+TEST_F(LifecycleTest, AChildWhoseClassIsNotRegisteredLeavesItsPlaceAndTheRestOfThePageComesUp) {
+    os::ClassRegistry::instance().revoke(ctl::CLSID_Header);
+    createPage();
+    // Start-up places the header: each of those calls fails as the header's creation did.
+    const double notRegistered = static_cast<std::int32_t>(0x80040154u);
+    EXPECT_EQ(reported(), (std::vector<std::pair<std::string, double>>{{"PosObjekt", notRegistered},
+                                                                       {"PosObjekt", notRegistered}}));
+    EXPECT_EQ(station.reports().front().description, "Class not registered");
+    ASSERT_EQ(page->children().size(), 5u);
+    (void)page->show();
+    footer().raiseClick(2);
+    EXPECT_EQ(station.runtime.screenRequests(), (std::vector<std::int16_t>{1102}))
+        << "the footer's events still reach the page";
+    (void)page->terminate();
+    EXPECT_EQ(station.reports().size(), 2u);
+    EXPECT_EQ(errlog::ErrorLogBook::instance().objectsAlive(), 0);
 }
 
 }  // namespace

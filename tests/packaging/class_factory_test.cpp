@@ -96,12 +96,15 @@ TEST_F(ClassFactory, TheLibraryMayGoOnlyWhenNoPageAndNoLockIsLeft) {
     EXPECT_EQ(library.canUnloadNow(), hr::Ok);
 }
 
-TEST_F(ClassFactory, APageThatCannotBeBuiltLeavesNothingBehind) {
+TEST_F(ClassFactory, APageWithoutAChildItCannotMakeComesUpAndLeavesNothingBehind) {
     os::ClassRegistry::instance().revoke(ctl::CLSID_Footer);
     const Ref<os::ClassFactory> factory = library.factory();
-    void* out = reinterpret_cast<void*>(1);
-    EXPECT_EQ(factory->createInstance(nullptr, IID_IDispatch, &out), hr::ClassNotRegistered);
-    EXPECT_EQ(out, nullptr);
+    void* out = nullptr;
+    ASSERT_EQ(factory->createInstance(nullptr, IID_IDispatch, &out), hr::Ok);
+    auto* page = static_cast<fw::UserControl*>(static_cast<Dispatch*>(out));
+    EXPECT_EQ(page->children().size(), 5u) << "the footer's place is kept";
+    EXPECT_EQ(library.canUnloadNow(), hr::False);
+    page->release();
     EXPECT_EQ(library.canUnloadNow(), hr::Ok);
 }
 

@@ -31,6 +31,10 @@ Station::~Station() {
 }
 
 void Station::defineLineVariables() {
+    test::defineLineVariables(runtime);
+}
+
+void defineLineVariables(rt::SimulatedRuntime& runtime) {
     runtime.define("Ch-1.intern<.ocxname>", Variant::text(""));
     runtime.define("parameter<.liniendisplay>", Variant::boolean(false));
     runtime.define("Ch-1.intern<.aktuelle_maschine>", Variant::i2(1));

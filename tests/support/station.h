@@ -11,6 +11,9 @@
 
 namespace cab::test {
 
+// The process variables a page reads at start-up, at the design resolution, machine 1 of 5.
+void defineLineVariables(rt::SimulatedRuntime& runtime);
+
 // A station on the desk: our runtime, controls, timer and error log registered by class identity,
 // every platform call recorded, a stepped clock, and message boxes that close at once and are kept.
 class Station {

@@ -25,6 +25,7 @@
 #include "platform/controls/footer_ids.h"
 #include "platform/controls/header.h"
 #include "platform/controls/header_ids.h"
+#include "tests/support/station.h"
 
 namespace cab {
 namespace {
@@ -34,24 +35,6 @@ const std::string DemoLine = CABINET_SOURCE_DIR "/examples/demo-line";
 
 std::string valueOf(const std::variant<std::monostate, std::string, std::uint32_t>& v) {
     return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : "<none>";
-}
-
-// The line's variables as a project defines them, at the design resolution, machine 1 of 5.
-void defineLine(rt::SimulatedRuntime& runtime) {
-    runtime.define("Ch-1.intern<.ocxname>", Variant::text(""));
-    runtime.define("parameter<.liniendisplay>", Variant::boolean(false));
-    runtime.define("Ch-1.intern<.aktuelle_maschine>", Variant::i2(1));
-    runtime.define("parameter<.bde_manueller_stillstand>", Variant::boolean(false));
-    runtime.define("parameter<.maschinenanzahl>", Variant::i2(5));
-    for (int i = 1; i <= 5; ++i)
-        runtime.define("parameter<.maschinenbez_" + std::to_string(i) + ">",
-                       Variant::text("Machine " + std::to_string(i)));
-    runtime.define("Ch-1.param_client<.hinter_detail>", Variant::boolean(false));
-    runtime.define("parameter<.aufloesung>", Variant::i2(1280));
-    runtime.define("Ch-1.param_client<.arabisch>", Variant::boolean(false));
-    runtime.define("Ch-1.int_linie<.li_a_bits>", Variant::i2(0));
-    runtime.define("Ch-1.intern<.hilfe_fehler>", Variant::i2(0));
-    runtime.define("Ch-1.intern<.bildname>", Variant::text(""));
 }
 
 // Paths as the system compares them.
@@ -73,7 +56,7 @@ class PageControlTest : public ::testing::Test {
     void SetUp() override {
         Probe::instance().reset();
         Probe::instance().setRecording(true);
-        defineLine(station.runtime);
+        test::defineLineVariables(station.runtime);
         station.runtime.setProjectFolder(com::widen(DemoLine));
         station.onMessageBox = [this](const std::string& text, const std::string& title) {
             boxes.push_back(title + ": " + text);
