@@ -16,7 +16,7 @@ namespace {
 
 using nlohmann::json;
 
-// A path as the same on every system: "Z:\work\x" and "/work/x" both read "/work/x".
+// A path as the same on every system: "Z:\srv\x" and "/srv/x" both read "/srv/x".
 void samePaths(json& j) {
     if (j.is_string()) {
         std::string s = j.get<std::string>();
