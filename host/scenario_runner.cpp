@@ -1,5 +1,7 @@
 #include "host/scenario_runner.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <set>
@@ -12,6 +14,7 @@
 #include "platform/controls/footer.h"
 #include "platform/controls/header.h"
 #include "platform/errorlog/error_log.h"
+#include "platform/os/folder_lock.h"
 #include "platform/os/profile_reader.h"
 #include "platform/os/regular_file.h"
 #include "platform/os/utf8_path.h"
@@ -20,6 +23,10 @@ namespace cab::host {
 namespace {
 
 namespace fs = std::filesystem;
+
+// How long a run waits for another one that writes into the same project; runs take seconds, so one
+// that holds it longer has hung.
+constexpr auto ProjectWait = std::chrono::seconds(60);
 
 // A child of the page, borrowed for one step: the host holds no reference the trace would show.
 template <class T>
@@ -281,9 +288,21 @@ struct Runner {
 
 int runScenario(const Scenario& scenario, const StationMaker& makeStation, TraceSink& trace,
                 std::ostream& err) {
+    const fs::path folder = scenario.project.empty() ? demoProjectFolder() : scenario.project;
+    // A run that writes into its project has the folder to itself until every file is put back: two
+    // such runs at once would each see the other's changes, and the later one would put back the
+    // earlier one's change as if it were the original.
+    os::FolderLock projectLock(os::utf8FromPath(folder));
+    const bool writes = std::ranges::any_of(
+        scenario.steps, [](const Step& s) { return std::holds_alternative<step::Write>(s); });
+    if (writes && !projectLock.take(ProjectWait)) {
+        err << "cabinet: " << os::utf8FromPath(folder)
+            << ": another run has been writing into this project for more than " << ProjectWait.count()
+            << " s\n";
+        return 2;
+    }
     ProjectError error;
-    const auto project =
-        loadProject(scenario.project.empty() ? demoProjectFolder() : scenario.project, error);
+    const auto project = loadProject(folder, error);
     if (!project) {
         err << "cabinet: " << error.message << "\n";
         return 2;

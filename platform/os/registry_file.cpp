@@ -1,7 +1,6 @@
 #include "platform/os/registry_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,10 +9,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <utility>
 
+#include "platform/os/folder_lock.h"
 #include "platform/os/regular_file.h"
+#include "platform/os/utf8_path.h"
 #include "platform/text/blanks.h"
 #include "platform/text/letter_case.h"
 
@@ -189,36 +189,6 @@ bool resolveTarget(const fs::path& file, fs::path& target, std::string& error) {
 fs::path folderOf(const fs::path& target) {
     return target.has_parent_path() ? target.parent_path() : fs::path(".");
 }
-
-// The lock of the writers of the registry files in one folder: the folder itself, so that no file is
-// made for it. A folder that cannot be opened is not locked; a change there cannot be written anyway.
-class WriterLock {
-  public:
-    explicit WriterLock(const fs::path& folder)
-        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-    ~WriterLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    WriterLock(const WriterLock&) = delete;
-    WriterLock& operator=(const WriterLock&) = delete;
-
-    // False when another writer holds the lock for longer than LockWait.
-    [[nodiscard]] bool take() const {
-        if (fd_ < 0) return true;
-        const auto until = std::chrono::steady_clock::now() + LockWait;
-        auto pause = std::chrono::microseconds(100);
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR) return true;
-            if (std::chrono::steady_clock::now() >= until) return false;
-            std::this_thread::sleep_for(pause);
-            pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
-  private:
-    int fd_;
-};
 
 // Holds back the signals that would end the process while the temporary file exists, so that it is
 // always removed or renamed first; they arrive when this ends. A file-size limit's signal is the
@@ -475,8 +445,8 @@ HResult updateRegistryFile(const fs::path& file, const std::function<void(Regist
         if (!makeFolder(folder, error)) return hr::WriteRegistryDb;
     }
     // Read, change and rename under the lock, so that a concurrent writer's change is read, not lost.
-    const WriterLock lock(folder);
-    if (!lock.take()) {
+    FolderLock lock(utf8FromPath(folder));
+    if (!lock.take(LockWait)) {
         error = target.string() + ": another writer has held the registry for more than " +
                 std::to_string(LockWait.count()) + " s";
         return hr::WriteRegistryDb;

@@ -23,6 +23,7 @@ if(WIN32)
     os/regular_file_windows.cpp
     os/profile_reader_windows.cpp
     os/picture_file_windows.cpp
+    os/folder_lock_windows.cpp
   )
 else()
   list(APPEND PLATFORM_SOURCES
@@ -32,6 +33,7 @@ else()
     os/code_page.cpp
     os/regular_file.cpp
     os/profile_reader.cpp
+    os/folder_lock.cpp
   )
 
   # Pictures: the system picture loader's stand-in, decoding with gdk-pixbuf.

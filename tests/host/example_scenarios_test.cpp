@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -338,6 +339,31 @@ TEST_F(ExampleScenarios, AKeySwitchedOnByAnEarlierShowStaysOnWhenTheIniFileNowSa
     EXPECT_EQ(fileText(project / "Orm_Cabinet" / "Orm_Cabinet.ini"), ini);
     EXPECT_FALSE(fs::exists(project / "Orm_Cabinet" / "Orm_Cabinet.bmp"));
     EXPECT_FALSE(fs::exists(project / "Orm_Cabinet" / "Orm_Cabinet.ini.cabinet-write"));
+}
+
+// Runs that write into one project take turns: each sees only its own writes, and the project is left
+// as it was (a later run never puts back an earlier one's change as the original).
+TEST_F(ExampleScenarios, RunsThatWriteIntoOneProjectAtOnceTakeTurns) {
+    const fs::path project = examples() / "ini-changed";
+    const std::string ini = fileText(project / "Orm_Cabinet" / "Orm_Cabinet.ini");
+    test::Program alone;
+    const std::string expected = alone.run({"run", (examples() / "ini-changed.json").string()}).out;
+    ASSERT_FALSE(expected.empty());
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::future<test::Program::Result>> runs;
+        for (int i = 0; i < 2; ++i)
+            runs.push_back(std::async(std::launch::async, [] {
+                test::Program program;
+                return program.run({"run", (examples() / "ini-changed.json").string()});
+            }));
+        for (auto& run : runs) {
+            const test::Program::Result r = run.get();
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(r.out, expected) << "round " << round;
+        }
+        ASSERT_EQ(fileText(project / "Orm_Cabinet" / "Orm_Cabinet.ini"), ini) << "round " << round;
+        ASSERT_FALSE(fs::exists(project / "Orm_Cabinet" / "Orm_Cabinet.bmp")) << "round " << round;
+    }
 }
 
 }  // namespace
