@@ -70,7 +70,13 @@ TEST_P(SystemProfile, ReadsAsOurReaderOrAsTheRowSays) {
                  ours.text + "\" (" + std::to_string(ours.count) + ")");
     if (row.system) {
         SCOPED_TRACE(row.system->why);
-        EXPECT_EQ(system, row.system->result);
+        if (row.system->lastFromBeyondTheFile) {
+            const std::string& text = row.system->result.text;
+            EXPECT_EQ(system.count, row.system->result.count);
+            EXPECT_EQ(system.text.substr(0, text.size() - 1), text.substr(0, text.size() - 1));
+        } else {
+            EXPECT_EQ(system, row.system->result);
+        }
         EXPECT_NE(system, ours) << "a named difference that is none";
     } else {
         EXPECT_EQ(system, ours);

@@ -18,8 +18,9 @@ const std::string kLong254(254, 'x');
 const std::string kLong255 = kLong254 + "y";
 
 // A row where the system reads otherwise, kept with the reason.
-ProfileRow systemReads(ProfileRow row, ProfileString result, const char* why) {
-    row.system = SystemRead{std::move(result), why};
+ProfileRow systemReads(ProfileRow row, ProfileString result, const char* why,
+                       bool lastFromBeyondTheFile = false) {
+    row.system = SystemRead{std::move(result), why, lastFromBeyondTheFile};
     return row;
 }
 
@@ -33,8 +34,8 @@ const char* const NulEndsTheValue =
     "Wine's reader ends a value at a NUL; ours reads on with U+FFFD for it, so that a broken value "
     "shows as broken";
 const char* const OddLastByte =
-    "Wine reads the odd last byte of a UTF-16 file as a character of its own; ours drops what is no "
-    "whole UTF-16 unit";
+    "Wine reads the odd last byte of a UTF-16 file as a character of its own, its other half whatever "
+    "follows in memory; ours drops what is no whole UTF-16 unit";
 const char* const NoEquals =
     "a line the project check warns of: Wine's reader takes a line without '=' for a key without a "
     "value, which hides a later key of its name; ours reads the later key";
@@ -298,7 +299,7 @@ std::vector<ProfileRow> profileRows() {
         systemReads(
             ProfileRow{
                 "Utf16OddLastByteDropped", "\xFF\xFE[\0M\0]\0\n\0A\0=\0z\0!"s, "M", "A", "d", 255, {"z", 1}},
-            {"z!", 2}, OddLastByte),
+            {"z!", 2}, OddLastByte, true),
         systemReads(ProfileRow{"Utf16NulCharacterReplaced",
                                "\xFF\xFE[\0M\0]\0\n\0A\0=\0a\0\0\0b\0"s,
                                "M",

@@ -19,6 +19,9 @@ namespace cab::testing {
 struct SystemRead {
     os::ProfileString result;
     const char* why = "";
+    // The system's last character is made of a byte beyond the file's end, whatever lay in memory
+    // there: only the count and the characters before it are the system's own answer.
+    bool lastFromBeyondTheFile = false;
 };
 
 // One read of a profile file: the file's bytes, the call's arguments and what our reader gives.
@@ -30,8 +33,8 @@ struct ProfileRow {
     std::string defaultText;
     std::uint32_t bufferSize;
     os::ProfileString expected;
-    std::string codePage = "UTF-8";    // the ANSI code page ours reads the file in
-    std::optional<SystemRead> system;  // only where the system's read differs on purpose
+    std::string codePage = "UTF-8";                   // the ANSI code page ours reads the file in
+    std::optional<SystemRead> system = std::nullopt;  // only where the system's read differs on purpose
 };
 
 [[nodiscard]] std::vector<ProfileRow> profileRows();
