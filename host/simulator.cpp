@@ -368,6 +368,7 @@ Reply Simulator::setLanguage(const std::string& language) {
         if (auto refused = refusedWhileModal()) return *refused;
     language_ = language;
     texts_ = TextTable::read(textTableFile(project_, language_));
+    applyAlarmsToStrip();  // the lines made of the table's words
     markChanged();
     if (restartNeeded) {
         (void)station_.runtime.assign(ArabicVariable, Variant::boolean(mirrored));
@@ -389,7 +390,7 @@ void Simulator::applyAlarmsToStrip() {
     if (!page_) return;
     ctl::AlarmInfo* info = childrenOf(*page_).alarmInfo;
     if (!info) return;
-    info->setAlarms(alarmLines(alarms_, station_.runtime, info->alarms()));
+    info->setAlarms(alarmLines(alarms_, station_.runtime, texts_, info->alarms()));
 }
 
 // --- pictures

@@ -367,6 +367,12 @@ TEST_F(ServerTest, TheAlarmListFeedsTheStatisticsTheStripAndTheKeyColours) {
     const Answer symbol = get(line["picture"]["url"]);
     EXPECT_EQ(symbol.status, 200);
     EXPECT_EQ(symbol.contentType, "image/png");
+    // Another language's words reach the strip's lines at once.
+    project.write("texts/de.txt", "@Alarm.fault = Störung\n");
+    ASSERT_EQ(post("/api/language", {{"language", "de"}}).status, 200);
+    s = waitFor(
+        [](const json& s) { return s["page"]["alarmInfo"]["lines"][0]["text"] == "Filler: Störung"; });
+    ASSERT_EQ(post("/api/language", {{"language", "en"}}).status, 200);
 
     // An override stands in for the list: no fault on the line any more.
     ASSERT_EQ(post("/api/override", {{"group", 0}, {"kind", 1}, {"first", 0}, {"second", 0}}).status, 200);
