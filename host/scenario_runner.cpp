@@ -8,6 +8,7 @@
 
 #include "host/project.h"
 #include "host/settings.h"
+#include "host/stop_requests.h"
 #include "platform/automation/conversion.h"
 #include "platform/automation/probe.h"
 #include "platform/controls/alarm_info.h"
@@ -27,6 +28,9 @@ namespace fs = std::filesystem;
 // How long a run waits for another one that writes into the same project; runs take seconds, so one
 // that holds it longer has hung.
 constexpr auto ProjectWait = std::chrono::seconds(60);
+
+// A run stopped by Ctrl-C ends as a shell reports a process ended by SIGINT.
+constexpr int StoppedCode = 130;
 
 // A child of the page, borrowed for one step: the host holds no reference the trace would show.
 template <class T>
@@ -191,6 +195,7 @@ class WrittenFiles {
 };
 
 struct Runner {
+    const StopRequests& stops;
     ScenarioStation& station;
     TraceSink& trace;
     fs::path projectFolder;
@@ -218,7 +223,8 @@ struct Runner {
         return true;
     }
     bool operator()(const step::Tick& t) {
-        station.loop().advance(1000LL * t.count);
+        // A second at a time, so that a stop does not wait for thousands of ticks.
+        for (int i = 0; i < t.count && !stops.requested(); ++i) station.loop().advance(1000);
         return true;
     }
     bool operator()(const step::Set& s) {
@@ -321,15 +327,23 @@ int runScenario(const Scenario& scenario, const StationMaker& makeStation, Trace
 
     int code = 0;
     {
+        // Taken first, so that it still holds while the written files are put back.
+        const StopRequests stops;
         WrittenFiles files;
         const TraceHookup hookup(trace, station);
-        Runner run{station, trace, project->folder, files, {}, 1};
+        Runner run{stops, station, trace, project->folder, files, {}, 1};
         for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
             const Step& s = scenario.steps[i];
             trace.step(i + 1, stepName(s), namedPage(s));
             if (const int page = pageOf(s)) run.current = page;
             if (!std::visit(run, s)) {
                 code = 1;
+                break;
+            }
+            if (stops.requested()) {
+                trace.note("stopped in step " + std::to_string(i + 1) +
+                           ": the pages end and every file the run wrote is put back");
+                code = StoppedCode;
                 break;
             }
         }

@@ -34,6 +34,7 @@ add_executable(cabinet
   host/windows/project_check_process_windows.cpp
   host/scenario.cpp
   host/scenario_runner.cpp
+  host/stop_requests.cpp
   host/settings.cpp
   host/trace.cpp
   host/windows/commands_windows.cpp

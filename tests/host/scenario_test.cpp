@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 #include "host/scenario_runner.h"
+#include "host/trace.h"
 #include "tests/support/project_folder.h"
 
 namespace cab::host {
@@ -331,6 +333,50 @@ TEST_F(ScenarioRun, AWriteGoesThroughNoLinkThatStandsWhereItsNewBytesWouldGo) {
     EXPECT_FALSE(fs::exists(outside.path() / "stolen.ini"));
     std::ifstream in(project.path() / "a.ini");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[Machine1]\n");
+}
+
+// The trace as it is written, with Ctrl-C pressed as one step begins.
+class StopInStep final : public TraceSink {
+  public:
+    StopInStep(std::size_t stopAt, std::ostream& out) : writer_(TraceFormat::Json, out), stopAt_(stopAt) {}
+    void record(const TraceRecord& r) override { writer_.record(r); }
+    void report(const errlog::Report& r) override { writer_.report(r); }
+    void messageBox(std::string_view text) override { writer_.messageBox(text); }
+    void note(std::string_view text) override { writer_.note(text); }
+    void step(std::size_t number, std::string_view name, std::optional<int> page) override {
+        writer_.step(number, name, page);
+        if (number == stopAt_) (void)std::raise(SIGINT);
+    }
+
+  private:
+    TraceWriter writer_;
+    std::size_t stopAt_;
+};
+
+TEST_F(ScenarioRun, CtrlCEndsTheRunWithItsPagesAndPutsBackWhatItWrote) {
+    namespace fs = std::filesystem;
+    test::ProjectFolder project;
+    fs::copy_file(fs::path(CABINET_SOURCE_DIR) / "examples" / "demo-line" / "process-variables.txt",
+                  project.path() / "process-variables.txt");
+    project.write("a.ini", "[Machine1]\n");
+    ScenarioError error;
+    const auto s = parseScenario(R"({"project": ")" + project.path().string() + R"(", "steps": [
+        {"do": "create"}, {"do": "write", "file": "a.ini", "text": "[Machine2]\n"},
+        {"do": "tick", "count": 100000}, {"do": "tick", "count": 100000}]})",
+                                 "line.json", error);
+    ASSERT_TRUE(s) << error.message;
+    StopInStep trace(3, out);
+    EXPECT_EQ(runScenario(*s, trace, err), 130) << err.str();
+    EXPECT_TRUE(
+        printed(R"({"note":"stopped in step 3: the pages end and every file the run wrote is put back"})"))
+        << out.str().substr(out.str().size() - 2000);
+    EXPECT_FALSE(printed(R"({"step":4)")) << "the stop is seen within the step";
+    const std::string printedLines = out.str();
+    EXPECT_LT(std::count(printedLines.begin(), printedLines.end(), '\n'), 1000) << "not after all its ticks";
+    std::ifstream in(project.path() / "a.ini");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[Machine1]\n");
+    // The run's own handling ends with it: the test process takes Ctrl-C as it did before.
+    EXPECT_EQ(std::signal(SIGINT, SIG_DFL), SIG_DFL);
 }
 
 }  // namespace
