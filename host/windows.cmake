@@ -1,8 +1,9 @@
-# The Windows host's parts: a station that serves our stand-ins to the system, and the container
-# that creates, sites and drives a page through its ActiveX interfaces.
+# The Windows host's parts: a station that serves our stand-ins to the system, the container that
+# creates, sites and drives a page through its ActiveX interfaces, and an operator's stop of a run.
 add_library(host_windows STATIC
   host/windows/page_container.cpp
   host/windows/windows_station.cpp
+  host/stop_requests.cpp
 )
 target_link_libraries(host_windows PUBLIC platform_servers platform_components platform)
 target_include_directories(host_windows PUBLIC ${PROJECT_SOURCE_DIR})
@@ -34,7 +35,6 @@ add_executable(cabinet
   host/windows/project_check_process_windows.cpp
   host/scenario.cpp
   host/scenario_runner.cpp
-  host/stop_requests.cpp
   host/settings.cpp
   host/trace.cpp
   host/windows/commands_windows.cpp
