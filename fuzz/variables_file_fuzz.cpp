@@ -19,27 +19,6 @@ void check(bool holds, const char* what) {
     std::abort();
 }
 
-const char* typeName(VarType t) {
-    switch (t) {
-        case vt::I2:
-            return "I2";
-        case vt::I4:
-            return "I4";
-        case vt::UI1:
-            return "UI1";
-        case vt::Bool:
-            return "BOOL";
-        case vt::R4:
-            return "R4";
-        case vt::R8:
-            return "R8";
-        case vt::Bstr:
-            return "BSTR";
-        default:
-            return nullptr;
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -55,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const rt::VariableDefinition& v : file.variables) {
         check(!v.name.empty() && v.name.find_first_of(" \t") == std::string::npos, "a name with blanks");
         check(names.insert(v.name).second, "a name defined twice");
-        const char* type = typeName(v.value.type());
+        const char* type = rt::fileTypeName(v.value.type());
         check(type != nullptr, "a value of a type the file cannot name");
         // A text is written back quoted, with its escapes; the others as they describe themselves.
         if (v.value.type() == vt::Bstr) {
@@ -73,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string why;
     for (const char* type : {"I2", "I4", "UI1", "BOOL", "R4", "R8", "BSTR", "X"}) {
         const auto value = rt::parseTypedValue(type, text.substr(0, 64), why);
-        if (value) check(std::string_view(typeName(value->type())) == type, "a value of another type");
+        if (!value) continue;
+        const char* read = rt::fileTypeName(value->type());
+        check(read != nullptr && std::string_view(read) == type, "a value of another type");
     }
     return 0;
 }

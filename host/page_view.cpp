@@ -9,6 +9,7 @@
 #include "platform/controls/header.h"
 #include "platform/framework/timer.h"
 #include "platform/os/screen_metrics.h"
+#include "platform/runtime/variables_file.h"
 #include "platform/text/hex.h"
 
 namespace cab::host {
@@ -261,24 +262,8 @@ nlohmann::json variableValue(const Variant& v) {
 }
 
 std::string variableTypeName(VarType type) {
-    switch (type & ~vt::ByRef) {
-        case vt::I2:
-            return "I2";
-        case vt::I4:
-            return "I4";
-        case vt::UI1:
-            return "UI1";
-        case vt::R4:
-            return "R4";
-        case vt::R8:
-            return "R8";
-        case vt::Bool:
-            return "BOOL";
-        case vt::Bstr:
-            return "BSTR";
-        default:
-            return varTypeName(type);
-    }
+    const char* name = rt::fileTypeName(type & ~vt::ByRef);
+    return name ? name : varTypeName(type);
 }
 
 std::string pictureUrl(std::string_view name) {

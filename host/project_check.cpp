@@ -15,6 +15,7 @@
 #include "platform/os/profile_parser.h"
 #include "platform/os/regular_file.h"
 #include "platform/runtime/simulated_runtime.h"
+#include "platform/runtime/variables_file.h"
 #include "platform/text/letter_case.h"
 #include "platform/text/utf8.h"
 
@@ -91,24 +92,8 @@ constexpr const char* LineBits = "Ch-1.int_linie<.li_a_bits>";
 
 // A variable's type as process-variables.txt writes it.
 std::string fileTypeName(VarType type) {
-    switch (type) {
-        case vt::I2:
-            return "I2";
-        case vt::I4:
-            return "I4";
-        case vt::UI1:
-            return "UI1";
-        case vt::Bool:
-            return "BOOL";
-        case vt::R4:
-            return "R4";
-        case vt::R8:
-            return "R8";
-        case vt::Bstr:
-            return "BSTR";
-        default:
-            return varTypeName(type);
-    }
+    const char* name = rt::fileTypeName(type);
+    return name ? name : varTypeName(type);
 }
 
 int convertedError(const Variant& v, Kind k) {

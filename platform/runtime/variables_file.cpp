@@ -113,6 +113,27 @@ std::optional<Variant> parseTypedValue(std::string_view type, std::string_view t
     return fail("unknown type '" + std::string(type) + "' (I2, I4, UI1, BOOL, R4, R8, BSTR)");
 }
 
+const char* fileTypeName(VarType type) {
+    switch (type) {
+        case vt::I2:
+            return "I2";
+        case vt::I4:
+            return "I4";
+        case vt::UI1:
+            return "UI1";
+        case vt::Bool:
+            return "BOOL";
+        case vt::R4:
+            return "R4";
+        case vt::R8:
+            return "R8";
+        case vt::Bstr:
+            return "BSTR";
+        default:
+            return nullptr;
+    }
+}
+
 VariablesFile parseVariables(std::string_view text, const std::string& fileName) {
     VariablesFile out;
     std::set<std::string, std::less<>> seen;

@@ -46,6 +46,9 @@ inline constexpr std::size_t MaxVariablesFileBytes = 16u << 20;
 [[nodiscard]] VariablesFile parseVariables(std::string_view text, const std::string& fileName);
 [[nodiscard]] VariablesFile readVariablesFile(const std::filesystem::path& path);
 
+// The name the file gives a value's type ("I2", "BSTR", ...); null for a type the file cannot hold.
+[[nodiscard]] const char* fileTypeName(VarType type);
+
 // One value in the file's notation, for a given type name; nullopt with `why` filled when it does not fit.
 [[nodiscard]] std::optional<Variant> parseTypedValue(std::string_view type, std::string_view text,
                                                      std::string& why);
