@@ -5,9 +5,7 @@
 #include <objbase.h>
 #include <oleauto.h>
 
-#include <atomic>
 #include <mutex>
-#include <new>
 
 #include "control/cabinet.h"
 #include "control/live_pages.h"
@@ -15,6 +13,7 @@
 #include "packaging/page_factory.h"
 #include "packaging/self_registration_windows.h"
 #include "platform/activex/page_control.h"
+#include "platform/com/class_object.h"
 #include "platform/com/guid_bridge.h"
 #include "platform/com/server_objects.h"
 #include "platform/com/wide.h"
@@ -28,8 +27,6 @@ namespace {
 // recomposes on resize.
 constexpr DWORD MiscStatus = 0x20191;
 
-std::atomic<long> locks{0};
-
 // The library's own type library, loaded once from its resources and kept while it is loaded.
 ITypeLib* types() {
     static ITypeLib* loaded = [] {
@@ -41,59 +38,23 @@ ITypeLib* types() {
     return loaded;
 }
 
-class PageFactory final : public IClassFactory {
-  public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (iid != ::IID_IUnknown && iid != ::IID_IClassFactory) return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        try {
-            // The framework's own controls (the timer) are this library's, made here.
-            static std::once_flag standard;
-            std::call_once(standard, [] { fw::registerStandardControls(); });
-            ITypeLib* lib = types();
-            if (!lib) return TYPE_E_CANTLOADLIBRARY;
-            Ref<Cabinet> page;
-            if (const HResult hr = createPage(page); hr.failed()) return hr.code;
-            const activex::PageClass cls{com::toSystem(CLSID_Cabinet), com::toSystem(IID_CabinetInterface),
-                                         com::toSystem(DIID_CabinetEvents), MiscStatus, lib};
-            IUnknown* control = activex::servePage(Ref<fw::UserControl>(page.get()), cls);
-            page = nullptr;
-            const HRESULT hr = control->QueryInterface(iid, out);
-            control->Release();
-            return hr;
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        } catch (...) {
-            return E_UNEXPECTED;
-        }
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-        if (lock)
-            ++locks;
-        else if (locks > 0)
-            --locks;
-        return S_OK;
-    }
-
-  private:
-    ~PageFactory() = default;
-    std::atomic<ULONG> refs_{1};
-};
+// One page, served to the system as an ActiveX control.
+HRESULT makePage(REFIID iid, void** out) {
+    // The framework's own controls (the timer) are this library's, made here.
+    static std::once_flag standard;
+    std::call_once(standard, [] { fw::registerStandardControls(); });
+    ITypeLib* lib = types();
+    if (!lib) return TYPE_E_CANTLOADLIBRARY;
+    Ref<Cabinet> page;
+    if (const HResult hr = createPage(page); hr.failed()) return hr.code;
+    const activex::PageClass cls{com::toSystem(CLSID_Cabinet), com::toSystem(IID_CabinetInterface),
+                                 com::toSystem(DIID_CabinetEvents), MiscStatus, lib};
+    IUnknown* control = activex::servePage(Ref<fw::UserControl>(page.get()), cls);
+    page = nullptr;
+    const HRESULT hr = control->QueryInterface(iid, out);
+    control->Release();
+    return hr;
+}
 
 }  // namespace
 }  // namespace cab::packaging
@@ -105,7 +66,7 @@ HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
     *out = nullptr;
     if (clsid != cab::com::toSystem(cab::packaging::CLSID_Cabinet)) return CLASS_E_CLASSNOTAVAILABLE;
     try {
-        IClassFactory* factory = new cab::packaging::PageFactory;
+        IClassFactory* factory = cab::com::newClassObject(cab::packaging::makePage);
         const HRESULT hr = factory->QueryInterface(iid, out);
         factory->Release();
         return hr;
@@ -115,8 +76,8 @@ HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
 }
 
 HRESULT STDAPICALLTYPE DllCanUnloadNow() {
-    return cab::livePages() == 0 && cab::packaging::locks == 0 && cab::com::servedObjects() == 0 ? S_OK
-                                                                                                 : S_FALSE;
+    return cab::livePages() == 0 && cab::com::serverLocks() == 0 && cab::com::servedObjects() == 0 ? S_OK
+                                                                                                   : S_FALSE;
 }
 
 HRESULT STDAPICALLTYPE DllRegisterServer() {

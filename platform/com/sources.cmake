@@ -11,6 +11,7 @@ list(APPEND PLATFORM_SOURCES
   com/error_info_bridge.cpp
   com/registry_keys.cpp
   com/connection_point.cpp
+  com/class_object.cpp
 )
 
 # The runtime's interfaces, declared once in IDL: widl makes their C++ header and type library.

@@ -1,8 +1,8 @@
 #include "platform/servers/served_classes.h"
 
-#include <atomic>
 #include <new>
 
+#include "platform/com/class_object.h"
 #include "platform/com/dispatch_server.h"
 #include "platform/com/guid_bridge.h"
 #include "platform/com/server_objects.h"
@@ -81,50 +81,6 @@ HRESULT makeServed(const ServedClass& served, REFIID iid, void** out) {
     return hr;
 }
 
-class ClassObject final : public IClassFactory {
-  public:
-    explicit ClassObject(ServedClass served) : served_(std::move(served)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (iid != ::IID_IUnknown && iid != ::IID_IClassFactory) return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        try {
-            return makeServed(served_, iid, out);
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        } catch (...) {
-            return E_UNEXPECTED;
-        }
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-        if (lock)
-            ++com::serverLocks();
-        else if (com::serverLocks() > 0)
-            --com::serverLocks();
-        return S_OK;
-    }
-
-  private:
-    ~ClassObject() = default;
-    std::atomic<ULONG> refs_{1};
-    ServedClass served_;
-};
-
 }  // namespace
 
 const std::vector<ServedClass>& standInClasses() {
@@ -150,7 +106,7 @@ const std::vector<ServedClass>& standInClasses() {
 }
 
 IClassFactory* classObjectOf(const ServedClass& served) {
-    return new ClassObject(served);
+    return com::newClassObject([served](REFIID iid, void** out) { return makeServed(served, iid, out); });
 }
 
 HRESULT getClassObject(std::span<const ServedClass> classes, REFCLSID clsid, REFIID iid, void** out) {

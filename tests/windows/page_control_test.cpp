@@ -199,6 +199,29 @@ TEST_F(PageControlTest, AContainerCreatesItByClassActivatesItAndReleasesEverythi
     EXPECT_EQ(canUnloadNow(), S_OK) << "no page and no lock is left";
 }
 
+TEST_F(PageControlTest, ALockOnTheClassObjectKeepsTheLibraryUntilItIsLifted) {
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(CoGetClassObject(com::toSystem(packaging::CLSID_Cabinet), CLSCTX_INPROC_SERVER, nullptr,
+                               ::IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+              S_OK);
+    ASSERT_EQ(factory->LockServer(TRUE), S_OK);
+    factory->Release();
+    EXPECT_EQ(canUnloadNow(), S_FALSE) << "locked, with no page";
+    ASSERT_EQ(CoGetClassObject(com::toSystem(packaging::CLSID_Cabinet), CLSCTX_INPROC_SERVER, nullptr,
+                               ::IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+              S_OK);
+    EXPECT_EQ(factory->CreateInstance(reinterpret_cast<IUnknown*>(factory), ::IID_IUnknown, nullptr),
+              E_POINTER);
+    IUnknown* made = nullptr;
+    EXPECT_EQ(factory->CreateInstance(reinterpret_cast<IUnknown*>(factory), ::IID_IUnknown,
+                                      reinterpret_cast<void**>(&made)),
+              CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(made, nullptr);
+    ASSERT_EQ(factory->LockServer(FALSE), S_OK);
+    factory->Release();
+    EXPECT_EQ(canUnloadNow(), S_OK) << "the lock lifted";
+}
+
 TEST_F(PageControlTest, AClickOnTheFootersWindowReachesTheKeyHandler) {
     ASSERT_EQ(container.create(packaging::CLSID_Cabinet), hr::Ok);
     ASSERT_EQ(container.show(), hr::Ok);
