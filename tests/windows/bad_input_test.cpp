@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/windows/container_site.h"
 #include "host/windows/page_container.h"
 #include "host/windows/windows_station.h"
 #include "packaging/class_ids.h"
@@ -78,75 +79,6 @@ LSTATUS lockKey(const std::string& path) {
     RegCloseKey(key);
     return status;
 }
-
-// A container's site that a test gives the page when it pleases: its client and in-place site in a
-// frame window of its own. Not deleted by its count: the test owns it and checks the count.
-class LateSite final : public IOleClientSite, public IOleInPlaceSite {
-  public:
-    explicit LateSite(HWND frame) : frame_(frame) {}
-
-    [[nodiscard]] ULONG references() const { return refs_; }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (iid == ::IID_IUnknown || iid == ::IID_IOleClientSite)
-            *out = static_cast<IOleClientSite*>(this);
-        else if (iid == ::IID_IOleWindow || iid == ::IID_IOleInPlaceSite)
-            *out = static_cast<IOleInPlaceSite*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
-
-    HRESULT STDMETHODCALLTYPE SaveObject() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer** out) override {
-        if (out) *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
-
-    HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
-        if (!window) return E_POINTER;
-        *window = frame_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnUIActivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document,
-                                               LPRECT position, LPRECT clip,
-                                               LPOLEINPLACEFRAMEINFO info) override {
-        if (frame) *frame = nullptr;
-        if (document) *document = nullptr;
-        if (position) *position = RECT{0, 0, 100, 100};
-        if (clip) GetClientRect(frame_, clip);
-        if (info) {
-            info->fMDIApp = FALSE;
-            info->hwndFrame = frame_;
-            info->haccel = nullptr;
-            info->cAccelEntries = 0;
-        }
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
-
-  private:
-    std::atomic<ULONG> refs_{0};
-    HWND frame_;
-};
 
 std::vector<CallRecord> recordsOf(std::string_view call) {
     std::vector<CallRecord> out;
@@ -303,8 +235,9 @@ TEST_F(PageUnderBadInput, SitedAfterItsFirstCallsItActivatesOnceAndLetsGoOfTheSi
     EXPECT_EQ(extent.cx, 33867);
     EXPECT_EQ(extent.cy, 27093);
 
-    LateSite site(frame);
-    ASSERT_EQ(page->SetClientSite(&site), S_OK);
+    // The container's own site, given when the test pleases; the test holds its first reference.
+    auto* site = new host::ContainerSite(frame);
+    ASSERT_EQ(page->SetClientSite(site), S_OK);
     ASSERT_EQ(page->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, frame, &place), S_OK);
     EXPECT_EQ(page->DoVerb(OLEIVERB_SHOW, nullptr, nullptr, 0, frame, &place), S_OK);
     IOleInPlaceObject* inPlace = nullptr;
@@ -319,7 +252,8 @@ TEST_F(PageUnderBadInput, SitedAfterItsFirstCallsItActivatesOnceAndLetsGoOfTheSi
     EXPECT_EQ(page->Release(), 0u);
     EXPECT_TRUE(terminated());
     EXPECT_FALSE(IsWindow(window));
-    EXPECT_EQ(site.references(), 0u);
+    EXPECT_EQ(site->references(), 1u) << "the page let go of the site";
+    site->Release();
     EXPECT_EQ(canUnloadNow(), S_OK);
 }
 
