@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 
 #include "host/scenario.h"
 #include "host/scenario_runner.h"
+#include "platform/os/folder_lock.h"
+#include "platform/os/utf8_path.h"
 #include "platform/runtime/runtime_service.h"
 #include "platform/runtime/variable_access.h"
 #include "tests/host/support/program.h"
@@ -89,6 +92,24 @@ class Trace {
   private:
     std::vector<std::pair<int, json>> lines_;
 };
+
+// Holds the lock that runs writing into `folder` hold, while a test looks at the project as it is at
+// rest: another test's run of the same example may be changing it meanwhile.
+class ProjectAtRest {
+  public:
+    explicit ProjectAtRest(const fs::path& folder) : lock_(os::utf8FromPath(folder)) {
+        EXPECT_TRUE(lock_.take(std::chrono::seconds(60))) << folder;
+    }
+
+  private:
+    os::FolderLock lock_;
+};
+
+// The page's INI file of a project, read at rest.
+std::string iniAtRest(const fs::path& project) {
+    const ProjectAtRest rest(project);
+    return fileText(project / "Orm_Cabinet" / "Orm_Cabinet.ini");
+}
 
 class ExampleScenarios : public ::testing::Test {
   protected:
@@ -310,7 +331,7 @@ TEST_F(ExampleScenarios, TwoPagesShareTheRuntimeObjectsTheResolutionAndTheErrorL
 
 TEST_F(ExampleScenarios, AKeySwitchedOnByAnEarlierShowStaysOnWhenTheIniFileNowSaysFalse) {
     const fs::path project = examples() / "ini-changed";
-    const std::string ini = fileText(project / "Orm_Cabinet" / "Orm_Cabinet.ini");
+    const std::string ini = iniAtRest(project);
     const Trace trace("ini-changed.json");
     auto enabled = [&](int step, int key) {
         for (const json& c : trace.calls("Fußzeile.TasteEnabled", step))
@@ -336,6 +357,7 @@ TEST_F(ExampleScenarios, AKeySwitchedOnByAnEarlierShowStaysOnWhenTheIniFileNowSa
     EXPECT_EQ(trace.all("messageBox", 2).size(), 1u);
     EXPECT_EQ(trace.all("picture", 5).at(0)["picture"]["result"], 0);
     // The run leaves the project as it found it.
+    const ProjectAtRest rest(project);
     EXPECT_EQ(fileText(project / "Orm_Cabinet" / "Orm_Cabinet.ini"), ini);
     EXPECT_FALSE(fs::exists(project / "Orm_Cabinet" / "Orm_Cabinet.bmp"));
     EXPECT_FALSE(fs::exists(project / "Orm_Cabinet" / "Orm_Cabinet.ini.cabinet-write"));
@@ -345,7 +367,7 @@ TEST_F(ExampleScenarios, AKeySwitchedOnByAnEarlierShowStaysOnWhenTheIniFileNowSa
 // as it was (a later run never puts back an earlier one's change as the original).
 TEST_F(ExampleScenarios, RunsThatWriteIntoOneProjectAtOnceTakeTurns) {
     const fs::path project = examples() / "ini-changed";
-    const std::string ini = fileText(project / "Orm_Cabinet" / "Orm_Cabinet.ini");
+    const std::string ini = iniAtRest(project);
     test::Program alone;
     const std::string expected = alone.run({"run", (examples() / "ini-changed.json").string()}).out;
     ASSERT_FALSE(expected.empty());
@@ -361,6 +383,7 @@ TEST_F(ExampleScenarios, RunsThatWriteIntoOneProjectAtOnceTakeTurns) {
             EXPECT_EQ(r.code, 0) << r.err;
             EXPECT_EQ(r.out, expected) << "round " << round;
         }
+        const ProjectAtRest rest(project);
         ASSERT_EQ(fileText(project / "Orm_Cabinet" / "Orm_Cabinet.ini"), ini) << "round " << round;
         ASSERT_FALSE(fs::exists(project / "Orm_Cabinet" / "Orm_Cabinet.bmp")) << "round " << round;
     }
